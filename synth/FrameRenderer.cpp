@@ -1,0 +1,220 @@
+#include "synth/FrameRenderer.h"
+
+#include "synth/EdgeProfile.h"
+#include "synth/Random.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace synth {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr int kMaxSide = 8192;
+// The label reaches this many modules above and below the bars.
+constexpr double kLabelMarginModules = 5.0;
+
+bool finite(double v) { return std::isfinite(v); }
+
+bool levelOk(const Rgb& c) {
+    for (double v : {c.r, c.g, c.b})
+        if (!(v >= 0.0 && v <= 255.0)) return false;
+    return true;
+}
+
+double luminance(const Rgb& c) { return 0.299 * c.r + 0.587 * c.g + 0.114 * c.b; }
+
+// Where the symbol's modules land on the frame's x axis: module coordinate m
+// runs from 0 at the left edge of the first bar to `modules` at the right
+// edge of the last; flat, or wrapped on a cylinder seen orthographically.
+struct Placement {
+    double centreX = 0.0;
+    double modules = 0.0;
+    double moduleWidth = 0.0; // pixels, at the centre
+    double radius = 0.0;      // pixels; 0 = flat
+    double anglePerModule = 0.0;
+
+    double x(double m) const {
+        double s = m - 0.5 * modules;
+        if (radius <= 0.0) return centreX + s * moduleWidth;
+        double a = std::clamp(s * anglePerModule, -0.5 * kPi, 0.5 * kPi); // the far side is hidden
+        return centreX + radius * std::sin(a);
+    }
+};
+
+Placement placeSymbol(const Symbol& symbol, const RenderSettings& s) {
+    Placement p;
+    p.centreX = 0.5 * s.width + s.offsetX;
+    p.modules = static_cast<double>(symbol.modules.size());
+    double theta = s.curvature * kPi / 180.0;
+    if (theta <= 0.0) {
+        p.moduleWidth = s.moduleWidth > 0.0 ? s.moduleWidth : s.span * s.width / p.modules;
+        return p;
+    }
+    p.anglePerModule = theta / p.modules;
+    if (s.moduleWidth > 0.0) {
+        p.moduleWidth = s.moduleWidth;
+        p.radius = s.moduleWidth / p.anglePerModule;
+    } else {
+        p.radius = s.span * s.width / (2.0 * std::sin(0.5 * theta));
+        p.moduleWidth = p.radius * p.anglePerModule;
+    }
+    return p;
+}
+
+// The bars as dark intervals, each widened by the ink spread, and the label
+// as one interval over the symbol and its quiet zones.
+void buildProfiles(const Symbol& symbol, const Placement& p, double inkSpread, EdgeProfile& bars,
+                   EdgeProfile& label) {
+    const auto& m = symbol.modules;
+    for (size_t i = 0; i < m.size();) {
+        if (!m[i]) {
+            ++i;
+            continue;
+        }
+        size_t j = i;
+        while (j < m.size() && m[j]) ++j;
+        double a = static_cast<double>(i) - 0.5 * inkSpread;
+        double b = static_cast<double>(j) + 0.5 * inkSpread;
+        bars.addDark(p.x(a), p.x(b));
+        i = j;
+    }
+    label.addDark(p.x(-symbol.quietLeft), p.x(p.modules + symbol.quietRight));
+}
+
+// Fills one row's horizontal coverage of bars and label. With a tilt the row
+// is averaged over sub-rows, each sheared by its own distance from the centre.
+void rowCoverage(const EdgeProfile& bars, const EdgeProfile& label, double sigmaX, double tanTilt, double centreY,
+                 int row, std::vector<double>& barRow, std::vector<double>& labelRow,
+                 std::vector<double>& scratch) {
+    const int subRows = tanTilt == 0.0 ? 1 : 4;
+    std::fill(barRow.begin(), barRow.end(), 0.0);
+    std::fill(labelRow.begin(), labelRow.end(), 0.0);
+    for (int k = 0; k < subRows; ++k) {
+        double y = row + (k + 0.5) / subRows;
+        double shift = (centreY - y) * tanTilt;
+        bars.sample(-shift, 1.0, 1.0, sigmaX, scratch);
+        for (size_t i = 0; i < barRow.size(); ++i) barRow[i] += scratch[i] / subRows;
+        label.sample(-shift, 1.0, 1.0, sigmaX, scratch);
+        for (size_t i = 0; i < labelRow.size(); ++i) labelRow[i] += scratch[i] / subRows;
+    }
+}
+
+uint8_t toByte(double v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0, 255.0))); }
+
+void rotate180(Frame& f) {
+    const size_t c = static_cast<size_t>(f.channels);
+    const size_t n = f.pixels.size() / c;
+    for (size_t i = 0, j = n - 1; i < j; ++i, --j)
+        for (size_t k = 0; k < c; ++k) std::swap(f.pixels[i * c + k], f.pixels[j * c + k]);
+    double left = f.symbolLeft, top = f.symbolTop;
+    f.symbolLeft = f.width - f.symbolRight;
+    f.symbolRight = f.width - left;
+    f.symbolTop = f.height - f.symbolBottom;
+    f.symbolBottom = f.height - top;
+    f.centreY = f.height - f.centreY;
+}
+
+} // namespace
+
+std::string checkSettings(const RenderSettings& s) {
+    if (s.width < 1 || s.width > kMaxSide || s.height < 1 || s.height > kMaxSide)
+        return "frame size must be 1 to " + std::to_string(kMaxSide) + " pixels a side";
+    for (double v : {s.span, s.moduleWidth, s.offsetX, s.offsetY, s.barHeight, s.blur, s.inkSpread, s.noise,
+                     s.gradientX, s.gradientY, s.tilt, s.curvature})
+        if (!finite(v)) return "settings must be finite numbers";
+    if (s.moduleWidth < 0.0 || s.moduleWidth > 1000.0) return "module width must be 0 (unset) to 1000 pixels";
+    if (s.moduleWidth == 0.0 && !(s.span > 0.0 && s.span <= 10.0)) return "span must be in (0, 10]";
+    if (std::abs(s.offsetX) > 1e6 || std::abs(s.offsetY) > 1e6) return "offset must be within 1e6 pixels";
+    if (!(s.barHeight > 0.0 && s.barHeight <= 10.0)) return "bar height must be in (0, 10] frame heights";
+    if (!levelOk(s.dark) || !levelOk(s.light) || !levelOk(s.background)) return "levels must be 0 to 255";
+    if (s.blur < 0.0 || s.blur > 50.0) return "blur must be 0 to 50 modules";
+    if (!(s.inkSpread > -1.0 && s.inkSpread < 1.0)) return "ink spread must be in (-1, 1) modules";
+    if (s.noise < 0.0 || s.noise > 255.0) return "noise must be 0 to 255";
+    if (std::abs(s.gradientX) > 10.0 || std::abs(s.gradientY) > 10.0) return "gradient must be within [-10, 10]";
+    if (std::abs(s.tilt) > 45.0) return "tilt must be within 45 degrees";
+    if (s.curvature < 0.0 || s.curvature > 180.0) return "curvature must be 0 to 180 degrees";
+    return {};
+}
+
+std::optional<Frame> renderFrame(const Symbol& symbol, const RenderSettings& s, uint64_t seed, std::string* error) {
+    std::string problem = checkSettings(s);
+    if (problem.empty() && symbol.modules.empty()) problem = "the symbol has no modules";
+    if (problem.empty() && (symbol.quietLeft < 0 || symbol.quietRight < 0)) problem = "negative quiet zone";
+    if (!problem.empty()) {
+        if (error) *error = problem;
+        return std::nullopt;
+    }
+
+    const Placement place = placeSymbol(symbol, s);
+    EdgeProfile bars, label;
+    buildProfiles(symbol, place, s.inkSpread, bars, label);
+
+    const double tiltRad = s.tilt * kPi / 180.0;
+    const double tanTilt = std::tan(tiltRad);
+    const double sigma = s.blur * place.moduleWidth;
+    // Edges tilted by theta are spread over sigma / cos(theta) along a row.
+    const double sigmaX = sigma / std::cos(tiltRad);
+    const double centreY = 0.5 * s.height + s.offsetY;
+    const double barHalf = 0.5 * s.barHeight * s.height;
+    const double labelHalf = barHalf + kLabelMarginModules * place.moduleWidth;
+
+    Frame f;
+    f.width = s.width;
+    f.height = s.height;
+    f.channels = s.colour ? 3 : 1;
+    f.pixels.resize(static_cast<size_t>(f.width) * f.height * f.channels);
+    f.symbolLeft = place.x(0.0);
+    f.symbolRight = place.x(place.modules);
+    f.symbolTop = centreY - barHalf;
+    f.symbolBottom = centreY + barHalf;
+    f.centreY = centreY;
+    f.moduleWidth = place.moduleWidth;
+    f.blurSigma = sigma;
+
+    // Vertical coverage of the bars and of the label, row by row.
+    std::vector<double> barCol(f.height), labelCol(f.height);
+    {
+        EdgeProfile barsY, labelY;
+        barsY.addDark(f.symbolTop, f.symbolBottom);
+        labelY.addDark(centreY - labelHalf, centreY + labelHalf);
+        barsY.sample(0.0, 1.0, 1.0, sigma, barCol);
+        labelY.sample(0.0, 1.0, 1.0, sigma, labelCol);
+    }
+
+    std::vector<Rgb> levels = {s.background, s.light, s.dark};
+    if (!s.colour)
+        for (auto& c : levels) c.r = c.g = c.b = luminance(c);
+    const double bg[3] = {levels[0].r, levels[0].g, levels[0].b};
+    const double li[3] = {levels[1].r, levels[1].g, levels[1].b};
+    const double dk[3] = {levels[2].r, levels[2].g, levels[2].b};
+
+    std::vector<double> barRow(f.width), labelRow(f.width), scratch(f.width);
+    bool rowsReady = false;
+    Random random(seed);
+    const int nc = f.channels;
+    for (int j = 0; j < f.height; ++j) {
+        const bool onLabel = labelCol[j] > 0.0 || barCol[j] > 0.0;
+        if (onLabel && (!rowsReady || tanTilt != 0.0)) {
+            rowCoverage(bars, label, sigmaX, tanTilt, centreY, j, barRow, labelRow, scratch);
+            rowsReady = true;
+        }
+        const double gy = s.gradientY * ((j + 0.5) / s.height - 0.5);
+        uint8_t* out = f.pixels.data() + static_cast<size_t>(j) * f.width * nc;
+        for (int i = 0; i < f.width; ++i) {
+            const double lab = onLabel ? labelRow[i] * labelCol[j] : 0.0;
+            const double bar = onLabel ? barRow[i] * barCol[j] : 0.0;
+            const double illum = std::max(0.0, 1.0 + s.gradientX * ((i + 0.5) / s.width - 0.5) + gy);
+            for (int c = 0; c < nc; ++c) {
+                double v = bg[c] + (li[c] - bg[c]) * lab - (li[c] - dk[c]) * bar;
+                v *= illum;
+                if (s.noise > 0.0) v += s.noise * random.gaussian();
+                out[i * nc + c] = toByte(v);
+            }
+        }
+    }
+    if (s.rotate180) rotate180(f);
+    return f;
+}
+
+} // namespace synth

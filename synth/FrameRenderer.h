@@ -1,0 +1,106 @@
+#pragma once
+// Camera frames of a symbol, grey (8-bit) or colour (8-bit RGB).
+//
+// The scene is a light label carrying the symbol and its quiet zones, on a
+// background, seen through a lens with a Gaussian point-spread function and
+// sampled by square pixels: every pixel is the mean of the blurred scene over
+// its area, computed in closed form along the rows, so fractional module
+// widths and edge positions come out exactly. Then come the illumination
+// gradient, sensor noise and rounding to 8 bits.
+//
+// Coordinates are continuous pixel coordinates: pixel (i, j) covers
+// [i, i + 1) x [j, j + 1), so a frame of width w spans 0 .. w.
+
+#include "synth/Symbol.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace synth {
+
+struct Rgb {
+    double r = 0, g = 0, b = 0;
+};
+
+struct RenderSettings {
+    int width = 640;
+    int height = 480;
+    bool colour = false; // RGB frame; otherwise grey
+
+    // Size: the extent of the bars (first bar's left edge to last bar's right
+    // edge, as seen in the frame) as a fraction of the frame width...
+    double span = 0.6;
+    // ...or, when positive, the width of a module in pixels at the symbol's
+    // centre, which then overrides `span`.
+    double moduleWidth = 0.0;
+
+    // The symbol's centre relative to the frame's centre (width / 2,
+    // height / 2), in pixels; by default it sits on the middle row.
+    double offsetX = 0.0;
+    double offsetY = 0.0;
+    // Height of the bars as a fraction of the frame height. The label reaches
+    // five modules above and below the bars, and across the quiet zones.
+    double barHeight = 0.5;
+
+    // Levels, 0 to 255 per channel. A grey frame uses their luminance
+    // (0.299 R + 0.587 G + 0.114 B).
+    Rgb dark{25, 25, 25};
+    Rgb light{225, 225, 225};
+    Rgb background{90, 90, 90};
+
+    // Standard deviation of the Gaussian point-spread function in module
+    // widths: 1.0 means sigma = one module (the module width at the symbol's
+    // centre). The same unit as the blur scale of the HMM decoder's models.
+    double blur = 0.0;
+    // Bars are wider by this fraction of a module (narrower when negative),
+    // half on each side; in (-1, 1).
+    double inkSpread = 0.0;
+    // Standard deviation of additive Gaussian sensor noise, in grey levels.
+    double noise = 0.0;
+    // Illumination falls off linearly: the light is scaled by
+    // 1 + gradientX (x / width - 0.5) + gradientY (y / height - 0.5).
+    double gradientX = 0.0;
+    double gradientY = 0.0;
+    // Tilt of the bars from the vertical, degrees (a shear about the
+    // symbol's centre; positive leans the tops to the right); at most 45.
+    double tilt = 0.0;
+    // A label wrapped on a cylinder, seen orthographically: the angle in
+    // degrees that the bars subtend on the cylinder (0 = flat, at most 180).
+    // Modules are foreshortened towards both ends.
+    double curvature = 0.0;
+    // Turn the finished frame by 180 degrees.
+    bool rotate180 = false;
+};
+
+struct Frame {
+    int width = 0;
+    int height = 0;
+    int channels = 0; // 1 grey, 3 RGB
+    std::vector<uint8_t> pixels; // row-major, channels interleaved
+
+    // Where the symbol lies in this frame (after any 180-degree turn), in
+    // continuous pixel coordinates: the left edge of its leftmost bar and the
+    // right edge of its rightmost bar on its centre row (without ink spread),
+    // the top and bottom of the bars, and its centre row.
+    double symbolLeft = 0.0;
+    double symbolRight = 0.0;
+    double symbolTop = 0.0;
+    double symbolBottom = 0.0;
+    double centreY = 0.0;
+    // Module width at the symbol's centre and the point-spread sigma, pixels.
+    double moduleWidth = 0.0;
+    double blurSigma = 0.0;
+};
+
+// Empty when the settings can be rendered, else what is wrong with them.
+std::string checkSettings(const RenderSettings& settings);
+
+// Renders `symbol` with `settings`; `seed` drives the sensor noise, so equal
+// arguments give equal frames. Bad settings or an empty symbol give nothing
+// and a message in `error`.
+std::optional<Frame> renderFrame(const Symbol& symbol, const RenderSettings& settings, uint64_t seed,
+                                 std::string* error = nullptr);
+
+} // namespace synth
