@@ -5,15 +5,13 @@
 
 namespace {
 
-void zeroColumns(float* row, uint32_t first, uint32_t last)
-{
+void zeroColumns(float* row, uint32_t first, uint32_t last) {
     for (uint32_t x = first; x < last; ++x) row[x] = 0.0f;
 }
 
 } // namespace
 
-KiroImageView<float> allocateBorderedImage(uint32_t w, uint32_t h, uint32_t border, KiroImage<float>& image)
-{
+KiroImageView<float> allocateBorderedImage(uint32_t w, uint32_t h, uint32_t border, KiroImage<float>& image) {
     const uint64_t wantW = uint64_t(w) + 2 * uint64_t(border);
     const uint64_t wantH = uint64_t(h) + 2 * uint64_t(border);
     const uint64_t limit = std::numeric_limits<uint32_t>::max();

@@ -13,6 +13,10 @@
 // limited to 0 ... sourceWidth - 1. A column whose angle is exactly 0 is copied
 // from the same source column. rows rows are processed; nothing else of the
 // destination is written. Two arguments are accepted and not used.
+//
+// Source positions that are not a number (a zero end angle gives 0/0) read
+// column 0. Columns, rows and source positions are kept inside both views,
+// whatever the arguments say.
 template <typename T>
 void dewarpImageCircularCenteredHelper(const KiroViewConstArg<T>& source, short rows, short sourceWidth,
                                        float centre, float firstAngle, float lastAngle, float angleStep,

@@ -3,8 +3,7 @@
 #include <algorithm>
 
 template <typename T>
-T convertToGray_Mean_w_Var<T>::operator()(T a, T b, T c) const
-{
+T convertToGray_Mean_w_Var<T>::operator()(T a, T b, T c) const {
     const T hi = std::max(std::max(a, b), c);
     const T lo = std::min(std::min(a, b), c);
     if (lo > T(0.5)) return hi;

@@ -8,8 +8,7 @@ namespace {
 
 // sum over k of kernel[k] * p[k * step], one float accumulator, k ascending.
 template <typename T, typename K>
-T correlate(const KiroKernel<K>& kernel, const T* p, std::ptrdiff_t step)
-{
+T correlate(const KiroKernel<K>& kernel, const T* p, std::ptrdiff_t step) {
     T acc = 0;
     for (uint32_t k = 0; k < kernel.size; ++k) {
         const T product = kernel.data[k] * p[std::ptrdiff_t(k) * step];
@@ -22,8 +21,7 @@ T correlate(const KiroKernel<K>& kernel, const T* p, std::ptrdiff_t step)
 // right of every source row.
 template <typename T, typename K>
 void horizontalPass(const KiroImageViewConst<T>& source, const KiroImageView<T>& destination,
-                    const KiroKernel<K>& kernel)
-{
+                    const KiroKernel<K>& kernel) {
     const std::ptrdiff_t left = kernel.left();
     for (uint32_t y = 0; y < destination.height; ++y) {
         const T* src = source.row(y) - left;
@@ -36,8 +34,7 @@ void horizontalPass(const KiroImageViewConst<T>& source, const KiroImageView<T>&
 
 template <typename T, typename K>
 void convolveImageSameNoExtraPadding(const KiroImageView<T>& first, const KiroImageView<T>& second,
-                                     const KiroKernel<K>& horizontal, const KiroKernel<K>& vertical)
-{
+                                     const KiroKernel<K>& horizontal, const KiroKernel<K>& vertical) {
     copyView<T>(first, second);
 
     horizontalPass<T, K>(second, first, horizontal);
@@ -53,13 +50,13 @@ void convolveImageSameNoExtraPadding(const KiroImageView<T>& first, const KiroIm
 
 template <typename T, typename K>
 void convolveImageHorizSame(const KiroViewConstArg<T>& source, const KiroImageView<T>& destination,
-                            const KiroKernel<K>& kernel)
-{
+                            const KiroKernel<K>& kernel) {
     horizontalPass<T, K>(source, destination, kernel);
 }
 
 template void convolveImageSameNoExtraPadding<float, float>(const KiroImageView<float>&,
-                                                            const KiroImageView<float>&, const KiroKernel<float>&,
+                                                            const KiroImageView<float>&,
+                                                            const KiroKernel<float>&,
                                                             const KiroKernel<float>&);
-template void convolveImageHorizSame<float, float>(const KiroViewConstArg<float>&, const KiroImageView<float>&,
-                                                   const KiroKernel<float>&);
+template void convolveImageHorizSame<float, float>(const KiroViewConstArg<float>&,
+                                                   const KiroImageView<float>&, const KiroKernel<float>&);

@@ -31,8 +31,7 @@ public:
 
     // Allocates width x height elements (value-initialised).
     KiroImage(uint32_t w, uint32_t h)
-        : width(w), height(h), buffer_(std::make_unique<T[]>(std::size_t(w) * h))
-    {
+        : width(w), height(h), buffer_(std::make_unique<T[]>(std::size_t(w) * h)) {
         data = buffer_.get();
     }
 
@@ -41,13 +40,11 @@ public:
 
     KiroImage(KiroImage&& other) noexcept
         : width(other.width), height(other.height), data(other.data), ownsData(other.ownsData),
-          buffer_(std::move(other.buffer_))
-    {
+          buffer_(std::move(other.buffer_)) {
         other.release();
     }
 
-    KiroImage& operator=(KiroImage&& other) noexcept
-    {
+    KiroImage& operator=(KiroImage&& other) noexcept {
         if (this != &other) {
             width = other.width;
             height = other.height;
@@ -65,8 +62,7 @@ public:
 
     // Frees an owned buffer and sets data to null; width and height stay as they
     // were. A non-owning image keeps its pointer.
-    void clear()
-    {
+    void clear() {
         if (ownsData && data != nullptr) {
             buffer_.reset();
             data = nullptr;
@@ -77,8 +73,7 @@ public:
 
 private:
     // Leaves a moved-from image empty and owning, like a default-constructed one.
-    void release()
-    {
+    void release() {
         width = 0;
         height = 0;
         data = nullptr;

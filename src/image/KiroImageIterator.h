@@ -23,8 +23,7 @@ public:
 
     T& operator*() const { return *ptr; }
     T& operator[](std::size_t i) const { return ptr[i]; }
-    KiroImageRowIterator& operator++()
-    {
+    KiroImageRowIterator& operator++() {
         ++ptr;
         return *this;
     }
@@ -43,8 +42,7 @@ public:
 
     const T& operator*() const { return *ptr; }
     const T& operator[](std::size_t i) const { return ptr[i]; }
-    KiroImageRowIteratorConst& operator++()
-    {
+    KiroImageRowIteratorConst& operator++() {
         ++ptr;
         return *this;
     }
@@ -58,15 +56,15 @@ public:
 
     KiroImageColumnIterator() = default;
     // Starts at the top pixel of column x.
-    KiroImageColumnIterator(const KiroImageView<T>& view, uint32_t x) : ptr(view.data + x), stride(view.stride) {}
+    KiroImageColumnIterator(const KiroImageView<T>& view, uint32_t x)
+        : ptr(view.data + x), stride(view.stride) {}
     KiroImageColumnIterator(const KiroImageColumnIterator&) = default;
     KiroImageColumnIterator& operator=(const KiroImageColumnIterator&) = default;
     virtual ~KiroImageColumnIterator() = default;
 
     T& operator*() const { return *ptr; }
     T& operator[](std::size_t i) const { return ptr[i * stride]; }
-    KiroImageColumnIterator& operator++()
-    {
+    KiroImageColumnIterator& operator++() {
         ptr += stride;
         return *this;
     }
@@ -80,17 +78,14 @@ public:
 
     KiroImageColumnIteratorConst() = default;
     KiroImageColumnIteratorConst(const KiroImageViewConst<T>& view, uint32_t x)
-        : ptr(view.data + x), stride(view.stride)
-    {
-    }
+        : ptr(view.data + x), stride(view.stride) {}
     KiroImageColumnIteratorConst(const KiroImageColumnIteratorConst&) = default;
     KiroImageColumnIteratorConst& operator=(const KiroImageColumnIteratorConst&) = default;
     virtual ~KiroImageColumnIteratorConst() = default;
 
     const T& operator*() const { return *ptr; }
     const T& operator[](std::size_t i) const { return ptr[i * stride]; }
-    KiroImageColumnIteratorConst& operator++()
-    {
+    KiroImageColumnIteratorConst& operator++() {
         ptr += stride;
         return *this;
     }

@@ -3,8 +3,7 @@
 #include <cmath>
 
 template <typename T>
-float dotProductView(const KiroImageView<T>& a, const KiroImageView<T>& b)
-{
+float dotProductView(const KiroImageView<T>& a, const KiroImageView<T>& b) {
     float acc = 0.0f;
     for (uint32_t y = 0; y < a.height; ++y) {
         const T* pa = a.row(y);
@@ -18,8 +17,7 @@ float dotProductView(const KiroImageView<T>& a, const KiroImageView<T>& b)
 }
 
 template <typename T>
-void scale0to1(typename std::vector<T>::iterator first, typename std::vector<T>::iterator last)
-{
+void scale0to1(typename std::vector<T>::iterator first, typename std::vector<T>::iterator last) {
     if (first == last) return;
     T minimum = *first;
     T maximum = *first;
@@ -32,8 +30,7 @@ void scale0to1(typename std::vector<T>::iterator first, typename std::vector<T>:
 }
 
 template <typename T>
-void scale0to1(const KiroImageView<T>& source, const KiroImageView<T>& destination)
-{
+void scale0to1(const KiroImageView<T>& source, const KiroImageView<T>& destination) {
     if (source.empty()) return;
     T minimum = 3.40282347e+38f;
     T maximum = 1.17549435e-38f;
@@ -54,8 +51,7 @@ void scale0to1(const KiroImageView<T>& source, const KiroImageView<T>& destinati
 }
 
 template <typename T>
-void normalizeView(const KiroImageView<T>& view)
-{
+void normalizeView(const KiroImageView<T>& view) {
     if (view.empty()) return;
     T sum = 0;
     for (uint32_t y = 0; y < view.height; ++y) {

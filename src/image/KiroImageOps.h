@@ -13,8 +13,7 @@
 
 // Copies source's width x height pixels, row by row, into destination.
 template <typename T>
-void copyView(const KiroViewConstArg<T>& source, const KiroImageView<T>& destination)
-{
+void copyView(const KiroViewConstArg<T>& source, const KiroImageView<T>& destination) {
     for (uint32_t y = 0; y < source.height; ++y) {
         const T* src = source.row(y);
         T* dst = destination.row(y);
@@ -24,8 +23,7 @@ void copyView(const KiroViewConstArg<T>& source, const KiroImageView<T>& destina
 
 // Sets every pixel to value.
 template <typename T>
-void fill(const KiroImageView<T>& view, T value)
-{
+void fill(const KiroImageView<T>& view, T value) {
     for (uint32_t y = 0; y < view.height; ++y) {
         T* dst = view.row(y);
         for (uint32_t x = 0; x < view.width; ++x) dst[x] = value;
@@ -35,8 +33,7 @@ void fill(const KiroImageView<T>& view, T value)
 // Replicates one row: copies the width values starting at the iterator's pixel
 // into every row of the view.
 template <typename T>
-void fill(const KiroImageView<T>& view, const KiroImageRowIterator<T>& rowValues)
-{
+void fill(const KiroImageView<T>& view, const KiroImageRowIterator<T>& rowValues) {
     for (uint32_t y = 0; y < view.height; ++y) {
         T* dst = view.row(y);
         for (uint32_t x = 0; x < view.width; ++x) dst[x] = rowValues[x];
@@ -55,8 +52,7 @@ float dotProductView(const KiroImageView<T>& a, const KiroImageView<T>& b);
 template <typename T>
 void scale0to1(typename std::vector<T>::iterator first, typename std::vector<T>::iterator last);
 
-inline void scale0to1(std::vector<float>::iterator first, std::vector<float>::iterator last)
-{
+inline void scale0to1(std::vector<float>::iterator first, std::vector<float>::iterator last) {
     scale0to1<float>(first, last);
 }
 
@@ -74,9 +70,8 @@ void normalizeView(const KiroImageView<T>& view);
 
 // out(x, y) = op(a(x, y), b(x, y), c(x, y)) over the extent of out.
 template <typename TA, typename TB, typename TC, typename TOut, typename Op>
-void transformView(const KiroViewConstArg<TA>& a, const KiroViewConstArg<TB>& b, const KiroViewConstArg<TC>& c,
-                   const KiroImageView<TOut>& out, Op op)
-{
+void transformView(const KiroViewConstArg<TA>& a, const KiroViewConstArg<TB>& b,
+                   const KiroViewConstArg<TC>& c, const KiroImageView<TOut>& out, Op op) {
     for (uint32_t y = 0; y < out.height; ++y) {
         const TA* pa = a.row(y);
         const TB* pb = b.row(y);

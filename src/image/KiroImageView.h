@@ -26,13 +26,10 @@ public:
 
     KiroImageView() = default;
     KiroImageView(uint32_t w, uint32_t h, uint32_t rowStride, T* pixels)
-        : width(w), height(h), stride(rowStride), data(pixels)
-    {
-    }
+        : width(w), height(h), stride(rowStride), data(pixels) {}
     // The whole image: stride equals the image's width.
-    explicit KiroImageView(KiroImage<T>& image) : KiroImageView(image.width, image.height, image.width, image.data)
-    {
-    }
+    explicit KiroImageView(KiroImage<T>& image)
+        : KiroImageView(image.width, image.height, image.width, image.data) {}
     KiroImageView(const KiroImageView&) = default;
     KiroImageView& operator=(const KiroImageView&) = default;
     virtual ~KiroImageView() = default;
@@ -42,8 +39,7 @@ public:
     T& operator()(uint32_t x, uint32_t y) const { return row(y)[x]; }
 
     // The w x h window whose top-left pixel is (x0, y0); it keeps this stride.
-    KiroImageView subView(uint32_t x0, uint32_t y0, uint32_t w, uint32_t h) const
-    {
+    KiroImageView subView(uint32_t x0, uint32_t y0, uint32_t w, uint32_t h) const {
         return KiroImageView(w, h, stride, row(y0) + x0);
     }
 };
@@ -58,18 +54,12 @@ public:
 
     KiroImageViewConst() = default;
     KiroImageViewConst(uint32_t w, uint32_t h, uint32_t rowStride, const T* pixels)
-        : width(w), height(h), stride(rowStride), data(pixels)
-    {
-    }
+        : width(w), height(h), stride(rowStride), data(pixels) {}
     // A mutable view converts to a read-only one with the same four fields.
     KiroImageViewConst(const KiroImageView<T>& view)
-        : KiroImageViewConst(view.width, view.height, view.stride, view.data)
-    {
-    }
+        : KiroImageViewConst(view.width, view.height, view.stride, view.data) {}
     explicit KiroImageViewConst(const KiroImage<T>& image)
-        : KiroImageViewConst(image.width, image.height, image.width, image.data)
-    {
-    }
+        : KiroImageViewConst(image.width, image.height, image.width, image.data) {}
     KiroImageViewConst(const KiroImageViewConst&) = default;
     KiroImageViewConst& operator=(const KiroImageViewConst&) = default;
     virtual ~KiroImageViewConst() = default;
@@ -78,8 +68,7 @@ public:
     const T* row(uint32_t y) const { return data + std::size_t(y) * stride; }
     const T& operator()(uint32_t x, uint32_t y) const { return row(y)[x]; }
 
-    KiroImageViewConst subView(uint32_t x0, uint32_t y0, uint32_t w, uint32_t h) const
-    {
+    KiroImageViewConst subView(uint32_t x0, uint32_t y0, uint32_t w, uint32_t h) const {
         return KiroImageViewConst(w, h, stride, row(y0) + x0);
     }
 };

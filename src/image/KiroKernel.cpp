@@ -4,28 +4,24 @@
 #include <utility>
 
 template <typename T>
-KiroKernel<T>::KiroKernel(uint32_t n) : coefficients_(n, T(0))
-{
+KiroKernel<T>::KiroKernel(uint32_t n) : coefficients_(n, T(0)) {
     adopt();
 }
 
 template <typename T>
-KiroKernel<T>::KiroKernel(std::vector<T> coefficients) : coefficients_(std::move(coefficients))
-{
+KiroKernel<T>::KiroKernel(std::vector<T> coefficients) : coefficients_(std::move(coefficients)) {
     adopt();
 }
 
 template <typename T>
-KiroKernel<T>::KiroKernel(KiroKernel&& other) noexcept : coefficients_(std::move(other.coefficients_))
-{
+KiroKernel<T>::KiroKernel(KiroKernel&& other) noexcept : coefficients_(std::move(other.coefficients_)) {
     adopt();
     other.coefficients_.clear();
     other.adopt();
 }
 
 template <typename T>
-KiroKernel<T>& KiroKernel<T>::operator=(KiroKernel&& other) noexcept
-{
+KiroKernel<T>& KiroKernel<T>::operator=(KiroKernel&& other) noexcept {
     if (this != &other) {
         coefficients_ = std::move(other.coefficients_);
         adopt();
@@ -36,16 +32,14 @@ KiroKernel<T>& KiroKernel<T>::operator=(KiroKernel&& other) noexcept
 }
 
 template <typename T>
-void KiroKernel<T>::adopt()
-{
+void KiroKernel<T>::adopt() {
     size = uint32_t(coefficients_.size());
     data = coefficients_.empty() ? nullptr : coefficients_.data();
     ownsData = true;
 }
 
 template <typename T>
-void KiroKernel<T>::normalize()
-{
+void KiroKernel<T>::normalize() {
     if (size == 0) return;
     T s = 0;
     for (uint32_t i = 0; i < size; ++i) s += data[i];
@@ -53,8 +47,7 @@ void KiroKernel<T>::normalize()
 }
 
 template <typename T>
-KiroKernel<T> makeGaussianKernel(uint32_t K, T sigma)
-{
+KiroKernel<T> makeGaussianKernel(uint32_t K, T sigma) {
     KiroKernel<T> kernel(K);
     if (K == 0) return kernel;
     const T c = T(K - 1) * T(0.5);

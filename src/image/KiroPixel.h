@@ -14,8 +14,7 @@ struct KiroRGB {
 };
 static_assert(sizeof(KiroRGB) == 3, "a colour frame row of n pixels is 3n bytes");
 
-inline KiroRGB operator+(KiroRGB a, KiroRGB b)
-{
+inline KiroRGB operator+(KiroRGB a, KiroRGB b) {
     return {static_cast<unsigned char>(a.r + b.r), static_cast<unsigned char>(a.g + b.g),
             static_cast<unsigned char>(a.b + b.b)};
 }
@@ -27,11 +26,12 @@ struct KiroLab {
     float b = 0.0f;
 };
 
-inline KiroLab operator+(KiroLab x, KiroLab y) { return {x.l + y.l, x.a + y.a, x.b + y.b}; }
+inline KiroLab operator+(KiroLab x, KiroLab y) {
+    return {x.l + y.l, x.a + y.a, x.b + y.b};
+}
 
 // The neutral element of addition: the pixel whose components are all zero.
 template <typename T>
-T identity_element(std::plus<T>)
-{
+T identity_element(std::plus<T>) {
     return T{};
 }

@@ -7,25 +7,28 @@
 
 namespace {
 
-// Taps beyond this many per output sample are refused: only a scale far below
-// one pixel per source row asks for them.
-constexpr float kMaxTaps = 16777216.0f;
+// Taps beyond this many per output sample are refused. A 65535-pixel source
+// shrunk to one pixel needs about 400 000; only a scale far smaller than the
+// sizes call for asks for more.
+constexpr float kMaxTaps = 1048576.0f;
 
 // The output size ceil(inSize * scale), or 0 when it is not a positive count
 // that fits in 32 bits.
-uint32_t outputSize(uint32_t inSize, float scale)
-{
+uint32_t outputSize(uint32_t inSize, float scale) {
     const float out = std::ceil(float(inSize) * scale);
     if (!(out >= 1.0f) || !(out < 4294967296.0f)) return 0;
     return uint32_t(out);
 }
 
-bool isUsableScale(float scale) { return std::isfinite(scale) && scale > 0.0f; }
+// Finite, positive, and not so small that its reciprocal (the filter centre's
+// step) overflows.
+bool isUsableScale(float scale) {
+    return std::isfinite(scale) && scale > 0.0f && std::isfinite(1.0f / scale);
+}
 
 // Lanczos-3 through sin(pi t) = u (3 - 4 u^2) with u = sin(pi t / 3); the two
 // 1e-16 terms make L(0) = 1.
-float lanczos3(float t)
-{
+float lanczos3(float t) {
     const float u = std::sin(t * 3.1415927f / 3.0f);
     const float numerator = ((u * -4.0f * u) + 3.0f) * u * u + 1e-16f;
     const float denominator = (t * 9.869605f * t) / 3.0f + 1e-16f;
@@ -36,10 +39,9 @@ float lanczos3(float t)
 // left to right, then each further complete group summed on its own and added,
 // then the remaining taps one at a time. Clamped to [0, 255].
 template <typename At>
-float filterTaps(const float* w, uint32_t n, At at)
-{
-    float acc = w[0] * at(0);
-    for (uint32_t k = 1; k < 6; ++k) acc += w[k] * at(k);
+float filterTaps(const float* w, uint32_t n, At at) {
+    float acc = 0.0f;
+    for (uint32_t k = 0; k < 6; ++k) acc += w[k] * at(k);
     uint32_t k = 6;
     for (; k + 6 <= n; k += 6) {
         float group = w[k] * at(k);
@@ -54,8 +56,7 @@ float filterTaps(const float* w, uint32_t n, At at)
 
 } // namespace
 
-bool makeLanczosTaps(uint32_t inSize, uint32_t outSize, float scale, bool antialias, LanczosTaps& taps)
-{
+bool makeLanczosTaps(uint32_t inSize, uint32_t outSize, float scale, bool antialias, LanczosTaps& taps) {
     float support = 6.0f;
     float s = 1.0f;
     if (scale < 1.0f && antialias) {
@@ -92,7 +93,7 @@ bool makeLanczosTaps(uint32_t inSize, uint32_t outSize, float scale, bool antial
         for (uint32_t kk = 0; kk < nx; ++kk) {
             const float pos = P + float(int64_t(kk) - int64_t(half));
             uint32_t index = 0;
-            if (pos > 0.0f) index = pos >= float(last) ? last : std::min(uint32_t(pos), last);
+            if (pos > 0.0f) index = pos < 4294967296.0f ? std::min(uint32_t(pos), last) : last;
             idx[kk] = index;
         }
     }
@@ -100,9 +101,8 @@ bool makeLanczosTaps(uint32_t inSize, uint32_t outSize, float scale, bool antial
 }
 
 template <typename T>
-bool resizeImageKiroLanczos(const KiroViewConstArg<T>& source, const KiroImageView<T>& destination, float scaleX,
-                            float scaleY, bool antialias)
-{
+bool resizeImageKiroLanczos(const KiroViewConstArg<T>& source, const KiroImageView<T>& destination,
+                            float scaleX, float scaleY, bool antialias) {
     if (source.width == 0 || source.height == 0) return false;
     if (!isUsableScale(scaleX) || !isUsableScale(scaleY)) return false;
     const uint32_t outW = outputSize(source.width, scaleX);
@@ -128,22 +128,26 @@ bool resizeImageKiroLanczos(const KiroViewConstArg<T>& source, const KiroImageVi
         }
     }
 
-    // Vertical pass from the intermediate into the destination.
-    for (uint32_t x = 0; x < outW; ++x) {
-        const float* column = &mid[x];
-        for (uint32_t i = 0; i < outH; ++i) {
-            const uint32_t* idx = &ty.index[std::size_t(i) * ty.count];
-            destination.row(i)[x] = T(filterTaps(&ty.weight[std::size_t(i) * ty.count], ty.count,
-                                                 [&](uint32_t k) { return column[std::size_t(idx[k]) * outW]; }));
+    // Vertical pass from the intermediate into the destination, one output
+    // row at a time so that both images are walked along their rows.
+    for (uint32_t i = 0; i < outH; ++i) {
+        const uint32_t* idx = &ty.index[std::size_t(i) * ty.count];
+        const float* w = &ty.weight[std::size_t(i) * ty.count];
+        T* out = destination.row(i);
+        for (uint32_t x = 0; x < outW; ++x) {
+            const float* column = &mid[x];
+            out[x] =
+                T(filterTaps(w, ty.count, [&](uint32_t k) { return column[std::size_t(idx[k]) * outW]; }));
         }
     }
     return true;
 }
 
 template <typename T>
-bool resizeImageKiroLanczos(const KiroViewConstArg<T>& source, const KiroImageView<T>& destination, bool antialias)
-{
-    if (source.width == 0 || source.height == 0 || destination.width == 0 || destination.height == 0) return false;
+bool resizeImageKiroLanczos(const KiroViewConstArg<T>& source, const KiroImageView<T>& destination,
+                            bool antialias) {
+    if (source.width == 0 || source.height == 0 || destination.width == 0 || destination.height == 0)
+        return false;
 
     // Lowers a scale whose product with the source size rounds up one pixel
     // too far.
@@ -156,6 +160,7 @@ bool resizeImageKiroLanczos(const KiroViewConstArg<T>& source, const KiroImageVi
                                      fitScale(source.height, destination.height), antialias);
 }
 
-template bool resizeImageKiroLanczos<float>(const KiroViewConstArg<float>&, const KiroImageView<float>&, float, float,
+template bool resizeImageKiroLanczos<float>(const KiroViewConstArg<float>&, const KiroImageView<float>&,
+                                            float, float, bool);
+template bool resizeImageKiroLanczos<float>(const KiroViewConstArg<float>&, const KiroImageView<float>&,
                                             bool);
-template bool resizeImageKiroLanczos<float>(const KiroViewConstArg<float>&, const KiroImageView<float>&, bool);

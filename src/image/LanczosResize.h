@@ -22,15 +22,17 @@ bool makeLanczosTaps(uint32_t inSize, uint32_t outSize, float scale, bool antial
 
 // Separable Lanczos-3 resampling of a float view into another, every result
 // clamped to [0, 255]. Pixels beyond the source edges repeat the edge pixel.
-// With antialias set, shrinking widens the filter by 1 / scale.
+// With antialias set, shrinking widens the filter by 1 / scale. The taps of an
+// output sample are added in groups of six (the first six, then each further
+// six summed on their own, then the rest), an order that fixes the result.
 //
 // The destination must be ceil(source width * scaleX) x ceil(source height *
 // scaleY). Returns false, leaving the destination untouched, when it is not,
 // when a view is empty or has no pixels, or when a scale is not finite and
 // positive.
 template <typename T>
-bool resizeImageKiroLanczos(const KiroViewConstArg<T>& source, const KiroImageView<T>& destination, float scaleX,
-                            float scaleY, bool antialias);
+bool resizeImageKiroLanczos(const KiroViewConstArg<T>& source, const KiroImageView<T>& destination,
+                            float scaleX, float scaleY, bool antialias);
 
 // Derives the scales from the two views' sizes (lowered slightly when rounding
 // would make the product one pixel too large) and calls the form above.

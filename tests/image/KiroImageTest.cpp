@@ -6,8 +6,7 @@
 #include "image/KiroImage.h"
 #include "image/KiroImageOps.h"
 
-TEST(KiroImage, DefaultSizedAndBorrowedStates)
-{
+TEST(KiroImage, DefaultSizedAndBorrowedStates) {
     KiroImage<float> empty;
     EXPECT_EQ(empty.width, 0u);
     EXPECT_EQ(empty.height, 0u);
@@ -28,8 +27,7 @@ TEST(KiroImage, DefaultSizedAndBorrowedStates)
     EXPECT_EQ(borrowed.data, memory.data());
 }
 
-TEST(KiroImage, ClearFreesOwnedBufferButKeepsSize)
-{
+TEST(KiroImage, ClearFreesOwnedBufferButKeepsSize) {
     KiroImage<float> image(5, 2);
     image.clear();
     EXPECT_EQ(image.data, nullptr);
@@ -40,8 +38,7 @@ TEST(KiroImage, ClearFreesOwnedBufferButKeepsSize)
     EXPECT_FALSE(image.hasBuffer());
 }
 
-TEST(KiroImage, ClearLeavesBorrowedBufferAlone)
-{
+TEST(KiroImage, ClearLeavesBorrowedBufferAlone) {
     std::vector<float> memory(6, 2.0f);
     {
         KiroImage<float> borrowed(3, 2, memory.data());
@@ -52,8 +49,7 @@ TEST(KiroImage, ClearLeavesBorrowedBufferAlone)
     EXPECT_EQ(memory[5], 2.0f);
 }
 
-TEST(KiroImage, MoveTransfersOwnershipOnce)
-{
+TEST(KiroImage, MoveTransfersOwnershipOnce) {
     static_assert(!std::is_copy_constructible<KiroImage<float>>::value, "images are not copied");
     static_assert(!std::is_copy_assignable<KiroImage<float>>::value, "images are not copied");
 
@@ -73,8 +69,7 @@ TEST(KiroImage, MoveTransfersOwnershipOnce)
     EXPECT_FALSE(b.hasBuffer());
 }
 
-TEST(KiroImageView, WholeImageSubWindowAndConstConversion)
-{
+TEST(KiroImageView, WholeImageSubWindowAndConstConversion) {
     KiroImage<float> image(6, 4);
     for (uint32_t i = 0; i < 24; ++i) image.data[i] = float(i);
 
@@ -100,8 +95,7 @@ TEST(KiroImageView, WholeImageSubWindowAndConstConversion)
     EXPECT_EQ(constWhole(0, 1), 6.0f);
 }
 
-TEST(KiroImageIterator, RowAndColumnWalks)
-{
+TEST(KiroImageIterator, RowAndColumnWalks) {
     KiroImage<float> image(3, 3);
     for (uint32_t i = 0; i < 9; ++i) image.data[i] = float(i);
     KiroImageView<float> view(image);
@@ -116,8 +110,7 @@ TEST(KiroImageIterator, RowAndColumnWalks)
     EXPECT_EQ(*++column, 5.0f);
 }
 
-TEST(KiroPixel, LayoutAndIdentity)
-{
+TEST(KiroPixel, LayoutAndIdentity) {
     static_assert(sizeof(KiroRGB) == 3, "r, g, b bytes");
     KiroRGB rgb = identity_element(std::plus<KiroRGB>());
     EXPECT_EQ(rgb.r, 0);
