@@ -14,7 +14,9 @@ constexpr int kMaxSide = 8192;
 // The label reaches this many modules above and below the bars.
 constexpr double kLabelMarginModules = 5.0;
 
-bool finite(double v) { return std::isfinite(v); }
+bool finite(double v) {
+    return std::isfinite(v);
+}
 
 bool levelOk(const Rgb& c) {
     for (double v : {c.r, c.g, c.b})
@@ -22,7 +24,9 @@ bool levelOk(const Rgb& c) {
     return true;
 }
 
-double luminance(const Rgb& c) { return 0.299 * c.r + 0.587 * c.g + 0.114 * c.b; }
+double luminance(const Rgb& c) {
+    return 0.299 * c.r + 0.587 * c.g + 0.114 * c.b;
+}
 
 // Where the symbol's modules land on the frame's x axis: module coordinate m
 // runs from 0 at the left edge of the first bar to `modules` at the right
@@ -84,10 +88,13 @@ void buildProfiles(const Symbol& symbol, const Placement& p, double inkSpread, E
 
 // Fills one row's horizontal coverage of bars and label. With a tilt the row
 // is averaged over sub-rows, each sheared by its own distance from the centre.
-void rowCoverage(const EdgeProfile& bars, const EdgeProfile& label, double sigmaX, double tanTilt, double centreY,
-                 int row, std::vector<double>& barRow, std::vector<double>& labelRow,
+void rowCoverage(const EdgeProfile& bars, const EdgeProfile& label, double sigmaX, double tanTilt,
+                 double centreY, int row, std::vector<double>& barRow, std::vector<double>& labelRow,
                  std::vector<double>& scratch) {
-    const int subRows = tanTilt == 0.0 ? 1 : 4;
+    // Enough sub-rows that an edge moves at most an eighth of a pixel from one
+    // to the next.
+    const int subRows =
+        tanTilt == 0.0 ? 1 : std::max(2, static_cast<int>(std::ceil(8.0 * std::abs(tanTilt))));
     std::fill(barRow.begin(), barRow.end(), 0.0);
     std::fill(labelRow.begin(), labelRow.end(), 0.0);
     for (int k = 0; k < subRows; ++k) {
@@ -100,7 +107,9 @@ void rowCoverage(const EdgeProfile& bars, const EdgeProfile& label, double sigma
     }
 }
 
-uint8_t toByte(double v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0, 255.0))); }
+uint8_t toByte(double v) {
+    return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0, 255.0)));
+}
 
 void rotate180(Frame& f) {
     const size_t c = static_cast<size_t>(f.channels);
@@ -131,13 +140,15 @@ std::string checkSettings(const RenderSettings& s) {
     if (s.blur < 0.0 || s.blur > 50.0) return "blur must be 0 to 50 modules";
     if (!(s.inkSpread > -1.0 && s.inkSpread < 1.0)) return "ink spread must be in (-1, 1) modules";
     if (s.noise < 0.0 || s.noise > 255.0) return "noise must be 0 to 255";
-    if (std::abs(s.gradientX) > 10.0 || std::abs(s.gradientY) > 10.0) return "gradient must be within [-10, 10]";
+    if (std::abs(s.gradientX) > 10.0 || std::abs(s.gradientY) > 10.0)
+        return "gradient must be within [-10, 10]";
     if (std::abs(s.tilt) > 45.0) return "tilt must be within 45 degrees";
     if (s.curvature < 0.0 || s.curvature > 180.0) return "curvature must be 0 to 180 degrees";
     return {};
 }
 
-std::optional<Frame> renderFrame(const Symbol& symbol, const RenderSettings& s, uint64_t seed, std::string* error) {
+std::optional<Frame> renderFrame(const Symbol& symbol, const RenderSettings& s, uint64_t seed,
+                                 std::string* error) {
     std::string problem = checkSettings(s);
     if (problem.empty() && symbol.modules.empty()) problem = "the symbol has no modules";
     if (problem.empty() && (symbol.quietLeft < 0 || symbol.quietRight < 0)) problem = "negative quiet zone";

@@ -77,7 +77,7 @@ struct RenderSettings {
 struct Frame {
     int width = 0;
     int height = 0;
-    int channels = 0; // 1 grey, 3 RGB
+    int channels = 0;            // 1 grey, 3 RGB
     std::vector<uint8_t> pixels; // row-major, channels interleaved
 
     // Where the symbol lies in this frame (after any 180-degree turn), in

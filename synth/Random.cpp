@@ -12,7 +12,9 @@ uint64_t splitmix64(uint64_t& x) {
     return z ^ (z >> 31);
 }
 
-uint64_t rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+uint64_t rotl(uint64_t x, int k) {
+    return (x << k) | (x >> (64 - k));
+}
 
 } // namespace
 
@@ -32,11 +34,17 @@ uint64_t Random::next() {
     return result;
 }
 
-double Random::uniform() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
+double Random::uniform() {
+    return static_cast<double>(next() >> 11) * 0x1.0p-53;
+}
 
-double Random::uniform(double lo, double hi) { return hi > lo ? lo + (hi - lo) * uniform() : lo; }
+double Random::uniform(double lo, double hi) {
+    return hi > lo ? lo + (hi - lo) * uniform() : lo;
+}
 
-int Random::below(int n) { return n > 0 ? static_cast<int>(uniform() * n) : 0; }
+int Random::below(int n) {
+    return n > 0 ? static_cast<int>(uniform() * n) : 0;
+}
 
 double Random::gaussian() {
     if (hasSpare_) {

@@ -78,16 +78,21 @@ struct TypeInfo {
     const char* name;
     const char* label;
     size_t length; // with the check digit
+    // The minimum quiet zones of the symbology standard, in modules.
     int quietLeft;
     int quietRight;
 };
 
 TypeInfo typeInfo(SymbolType type) {
     switch (type) {
-    case SymbolType::EAN13: return {"ean13", "EAN-13", 13, 11, 11};
-    case SymbolType::UPCA: return {"upca", "UPC-A", 12, 11, 11};
-    case SymbolType::EAN8: return {"ean8", "EAN-8", 8, 7, 7};
-    case SymbolType::UPCE: return {"upce", "UPC-E", 8, 9, 7};
+    case SymbolType::EAN13:
+        return {"ean13", "EAN-13", 13, 11, 7};
+    case SymbolType::UPCA:
+        return {"upca", "UPC-A", 12, 9, 9};
+    case SymbolType::EAN8:
+        return {"ean8", "EAN-8", 8, 7, 7};
+    case SymbolType::UPCE:
+        return {"upce", "UPC-E", 8, 9, 7};
     }
     return {"?", "?", 0, 0, 0};
 }
@@ -122,10 +127,18 @@ std::string expandUpce(std::string_view upce) {
     switch (d[5]) {
     case '0':
     case '1':
-    case '2': m = std::string(d.substr(0, 2)) + d[5] + "0000" + std::string(d.substr(2, 3)); break;
-    case '3': m = std::string(d.substr(0, 3)) + "00000" + std::string(d.substr(3, 2)); break;
-    case '4': m = std::string(d.substr(0, 4)) + "00000" + d[4]; break;
-    default: m = std::string(d.substr(0, 5)) + "0000" + d[5]; break;
+    case '2':
+        m = std::string(d.substr(0, 2)) + d[5] + "0000" + std::string(d.substr(2, 3));
+        break;
+    case '3':
+        m = std::string(d.substr(0, 3)) + "00000" + std::string(d.substr(3, 2));
+        break;
+    case '4':
+        m = std::string(d.substr(0, 4)) + "00000" + d[4];
+        break;
+    default:
+        m = std::string(d.substr(0, 5)) + "0000" + d[5];
+        break;
     }
     return upce[0] + m + upce[7];
 }
@@ -137,12 +150,13 @@ std::optional<Symbol> makeSymbol(SymbolType type, std::string_view digits, std::
         return std::nullopt;
     }
     if (!allDigits(digits)) {
-        setError(error, std::string(info.label) + ": digits must be 0 to 9, got '" + std::string(digits) + "'");
+        setError(error,
+                 std::string(info.label) + ": digits must be 0 to 9, got '" + std::string(digits) + "'");
         return std::nullopt;
     }
     if (digits.size() != info.length && digits.size() != info.length - 1) {
-        setError(error, std::string(info.label) + " takes " + std::to_string(info.length - 1) + " digits, or " +
-                            std::to_string(info.length) + " with the check digit; got " +
+        setError(error, std::string(info.label) + " takes " + std::to_string(info.length - 1) +
+                            " digits, or " + std::to_string(info.length) + " with the check digit; got " +
                             std::to_string(digits.size()));
         return std::nullopt;
     }
@@ -153,7 +167,8 @@ std::optional<Symbol> makeSymbol(SymbolType type, std::string_view digits, std::
 
     // The check digit of UPC-E is that of the UPC-A number it stands for.
     std::string body(digits.substr(0, info.length - 1));
-    int check = type == SymbolType::UPCE ? checkDigit(expandUpce(body + '0').substr(0, 11)) : checkDigit(body);
+    int check =
+        type == SymbolType::UPCE ? checkDigit(expandUpce(body + '0').substr(0, 11)) : checkDigit(body);
     if (digits.size() == info.length && digits.back() - '0' != check) {
         setError(error, std::string(info.label) + " check digit of " + body + " is " + std::to_string(check) +
                             ", got " + std::string(1, digits.back()));
@@ -186,7 +201,9 @@ std::optional<Symbol> makeSymbol(SymbolType type, std::string_view digits, std::
     return symbol;
 }
 
-const char* symbolTypeName(SymbolType type) { return typeInfo(type).name; }
+const char* symbolTypeName(SymbolType type) {
+    return typeInfo(type).name;
+}
 
 std::optional<SymbolType> parseSymbolType(std::string_view name) {
     std::string key;

@@ -1,0 +1,140 @@
+#include "api/VexoBarcodeDecoder.h"
+
+#include "api/DecodeWindow.h"
+#include "image/KiroImage.h"
+#include "scanline/BarcodeDecoder.h"
+#include "symbology/BCDTypes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+using namespace vexo;
+
+namespace {
+
+// The private copy of a packed frame, replaced only when the size changes.
+template <typename T>
+KiroImage<T>& frameCopy(std::unique_ptr<KiroImage<T>>& image, unsigned int width, unsigned int height)
+{
+    if (!image || !image->hasBuffer() || image->width != width || image->height != height)
+        image = std::make_unique<KiroImage<T>>(width, height);
+    return *image;
+}
+
+} // namespace
+
+VexoBarcodeDecoder::VexoBarcodeDecoder() : algorithm(DECODE_HYBRID) {}
+
+VexoBarcodeDecoder::VexoBarcodeDecoder(DecodeAlgorithm algorithm_, const char* /*templateModelPath*/,
+                                       const char* /*blurModelPath*/, int deviceProfile)
+    : algorithm(algorithm_)
+{
+    switch (algorithm) {
+    case DECODE_SCANLINE:
+    case DECODE_HYBRID:
+    case DECODE_HMM:
+        scanLineDecoder = std::make_unique<BarcodeDecoder<float>>(static_cast<unsigned char>(deviceProfile));
+        break;
+    default:
+        break; // an unknown algorithm builds nothing
+    }
+}
+
+VexoBarcodeDecoder::VexoBarcodeDecoder(const VexoBarcodeDecoder& /*other*/) : VexoBarcodeDecoder() {}
+
+VexoBarcodeDecoder& VexoBarcodeDecoder::operator=(const VexoBarcodeDecoder& /*other*/) { return *this; }
+
+VexoBarcodeDecoder::~VexoBarcodeDecoder() = default;
+
+void VexoBarcodeDecoder::decode(const KiroImageView<unsigned char>* frame, unsigned int cropWidth,
+                                DecodeResult& result, BCTypes type, short rowOffset, float curvature,
+                                bool /*fillRunInfo: the grey path reports no run lines*/)
+{
+    result.reset();
+    if (!viewFits(frame, cropWidth)) return;
+    decodeGrayView(*frame, cropWidth, result, type, rowOffset, curvature);
+}
+
+void VexoBarcodeDecoder::decodeGray(const unsigned char* pixels, unsigned int width, unsigned int height,
+                                    unsigned int cropWidth, DecodeResult& result, BCTypes type, short rowOffset,
+                                    float curvature, bool /*fillRunInfo*/)
+{
+    result.reset();
+    if (!frameFits(pixels, width, height, cropWidth, 1)) return;
+    KiroImage<unsigned char>& copy = frameCopy(grayFrame, width, height);
+    std::memcpy(copy.data, pixels, std::size_t(width) * height);
+    decodeGrayView(KiroImageView<unsigned char>(copy), cropWidth, result, type, rowOffset, curvature);
+}
+
+void VexoBarcodeDecoder::decode(const KiroImageView<KiroRGB>* frame, unsigned int cropWidth, DecodeResult& result,
+                                BCTypes type, short rowOffset, float curvature, bool fillRunInfo)
+{
+    result.reset();
+    if (!viewFits(frame, cropWidth)) return;
+    decodeColour(*frame, workingView(*frame, cropWidth), result, type, rowOffset, finiteCurvature(curvature),
+                 fillRunInfo);
+}
+
+void VexoBarcodeDecoder::decode(const unsigned char* pixels, unsigned int width, unsigned int height,
+                                unsigned int cropWidth, DecodeResult& result, BCTypes type, short rowOffset,
+                                float curvature, bool fillRunInfo)
+{
+    result.reset();
+    if (!frameFits(pixels, width, height, cropWidth, 4)) return;
+    KiroImage<KiroRGB>& copy = frameCopy(rgbFrame, width, height); // a new image starts with zero pixels
+    const std::size_t count = std::size_t(width) * height;
+    for (std::size_t i = 0; i < count; ++i) {
+        const unsigned char* p = pixels + 4 * i;
+        copy.data[i] = KiroRGB{p[0], p[1], p[2]};
+    }
+    const KiroImageView<KiroRGB> whole(copy);
+    decodeColour(whole, workingView(whole, cropWidth), result, type, rowOffset, finiteCurvature(curvature),
+                 fillRunInfo);
+}
+
+bool VexoBarcodeDecoder::decode(ImageByteData* /*data*/, DecodeResult& /*result*/, ServerRetries /*retries*/,
+                                int /*attempt*/)
+{
+    return false;
+}
+
+bool VexoBarcodeDecoder::decode(ImageByteData* /*data*/, DecodeResult& /*result*/) { return false; }
+
+void VexoBarcodeDecoder::decodeGrayView(const KiroImageView<unsigned char>& frame, unsigned int cropWidth,
+                                        DecodeResult& result, BCTypes type, short rowOffset, float curvature)
+{
+    const KiroImageView<unsigned char> view = workingView(frame, cropWidth);
+    result.reset();
+    // An HMM facade decodes colour frames only.
+    if (algorithm != DECODE_SCANLINE || !scanLineDecoder) return;
+
+    BarcodeDecoder<float>& decoder = *scanLineDecoder;
+    curvature = finiteCurvature(curvature);
+    decoder.rowOffset = rowOffset;
+    const BCDTypes expected = bcTypeToBCDType(type);
+    decoder.setupDecode(view);
+    if (decoder.ready) {
+        const auto& listed = curvature > 0 ? decoder.options.curvedTypes : decoder.options.flatTypes;
+        const TypeOrder order(listed, expected);
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            const BCDTypes t = order[i];
+            if (curvature < 0) {
+                decoder.activeAngles = decoder.options.curvatureAngles[t];
+                decoder.ready = true;
+                decoder.decodeMultiRowSets(t, true);
+            } else {
+                decoder.activeAngles.assign(1, curvature);
+                decoder.ready = true;
+                decoder.decodeMultiRowSets(t, false);
+                decoder.finishDecode(curvature);
+            }
+            copyIfBetterResult(decoder.bestResult, result);
+            if (result.valid) break;
+        }
+    }
+    result.usedWholeImageWidth = false;
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+// The library's native interface: one facade object per camera stream.
+//
+//     VexoBarcodeDecoder decoder(DECODE_SCANLINE, "", "", 0);
+//     DecodeResult result;
+//     decoder.decodeGray(pixels, width, height, 0, result, BCT_EAN13, 0, 0.0f, false);
+//     if (result.valid) use(result.barcode);
+//
+// A facade serves one call at a time; distinct facades share no state, so
+// each thread may own one.
+
+#include "VexoExport.h"
+#include "api/DecodeAlgorithm.h"
+#include "api/ServerRetry.h"
+#include "image/KiroImageView.h"
+#include "image/KiroPixel.h"
+#include "symbology/BCTypes.h"
+#include "symbology/DecodeResult.h"
+
+#include <memory>
+
+template <typename T>
+class BarcodeDecoder;
+template <typename T>
+class KiroImage;
+
+class VEXO_API VexoBarcodeDecoder {
+public:
+    // An empty facade: it owns no decoder and every decode returns the reset result.
+    VexoBarcodeDecoder();
+    // Builds the decoders the algorithm needs. The model paths are read only by
+    // the HMM algorithms; the low byte of deviceProfile picks the camera profile.
+    VexoBarcodeDecoder(DecodeAlgorithm algorithm, const char* templateModelPath, const char* blurModelPath,
+                       int deviceProfile);
+    // A copy is an empty facade: decoders are never shared between facades.
+    VexoBarcodeDecoder(const VexoBarcodeDecoder& other);
+    // Leaves this facade as it is.
+    VexoBarcodeDecoder& operator=(const VexoBarcodeDecoder& other);
+    ~VexoBarcodeDecoder();
+
+    // The grey path: decodes only with DECODE_SCANLINE.
+    //   cropWidth  columns left out, half of them (rounded down) on the left
+    //   type       the expected type, tried first (outside 0..3: no preference)
+    //   rowOffset  rows between the frame's centre row and the decoded band
+    //   curvature  degrees of a cylindrical label; 0 flat, < 0 try every angle
+    // Frames that are empty, wider or taller than 65535, or no wider than
+    // cropWidth give the reset result.
+    void decode(const KiroImageView<unsigned char>* frame, unsigned int cropWidth, DecodeResult& result,
+                BCTypes type, short rowOffset, float curvature, bool fillRunInfo);
+    // Copies a packed grey frame (rows of width bytes) and runs the grey path on it.
+    void decodeGray(const unsigned char* pixels, unsigned int width, unsigned int height, unsigned int cropWidth,
+                    DecodeResult& result, BCTypes type, short rowOffset, float curvature, bool fillRunInfo);
+    // The colour path; with fillRunInfo it reports per type what it did.
+    void decode(const KiroImageView<KiroRGB>* frame, unsigned int cropWidth, DecodeResult& result, BCTypes type,
+                short rowOffset, float curvature, bool fillRunInfo);
+    // Copies a packed frame of four bytes per pixel (r, g, b, ignored) and runs the colour path on it.
+    void decode(const unsigned char* pixels, unsigned int width, unsigned int height, unsigned int cropWidth,
+                DecodeResult& result, BCTypes type, short rowOffset, float curvature, bool fillRunInfo);
+
+    // Server retries are not supported: these return false and touch nothing.
+    bool decode(ImageByteData* data, DecodeResult& result, ServerRetries retries, int attempt);
+    bool decode(ImageByteData* data, DecodeResult& result);
+
+    DecodeAlgorithm getAlgorithm() const { return algorithm; }
+
+private:
+    void decodeGrayView(const KiroImageView<unsigned char>& frame, unsigned int cropWidth, DecodeResult& result,
+                        BCTypes type, short rowOffset, float curvature);
+    // The colour pipeline: the scan-line decoder reads the working view (the
+    // frame less its cropped columns), the HMM path the whole frame.
+    void decodeColour(const KiroImageView<KiroRGB>& frame, const KiroImageView<KiroRGB>& working,
+                      DecodeResult& result, BCTypes type, short rowOffset, float curvature, bool fillRunInfo);
+
+    DecodeAlgorithm algorithm;
+    std::unique_ptr<BarcodeDecoder<float>> scanLineDecoder;
+    std::unique_ptr<KiroImage<KiroRGB>> rgbFrame;
+    std::unique_ptr<KiroImage<unsigned char>> grayFrame;
+};

@@ -1,0 +1,289 @@
+#include "scanline/BarcodeDecoder.h"
+
+#include "image/ConvertToGrayMeanWVar.h"
+#include "image/KiroImageOps.h"
+#include "image/LanczosResize.h"
+#include "symbology/SymbologyTables.h"
+
+#include <algorithm>
+#include <cmath>
+#include <type_traits>
+
+BarcodeDecoder<float>::BarcodeDecoder(unsigned char deviceProfile) : options(deviceProfile, 0.0f) {
+    for (int k = 0; k < numEncodings; ++k) {
+        digitPatches[k].assign(allEncodings[k]);
+        digitPatches[k].generateEncodedPatch(options.digitBlurKernelSize, options.digitBlurSigma,
+                                             options.digitWidth, options.moduleWidth, options.patchHeight);
+    }
+
+    // The centre pattern is matched without its marker columns.
+    middlePatch.assign(middlePattern);
+    middlePatch.generateEncodedPatch(options.middleBlurKernelSize, options.middleBlurSigma,
+                                     options.digitWidth, options.moduleWidth, options.patchHeight);
+    KiroImageView<float>& centre = middlePatch.patch;
+    if (centre.width >= 2) {
+        centre = centre.subView(1, 0, centre.width - 2, centre.height);
+        normalizeView<float>(centre);
+    }
+
+    buildPositionEncodings();
+    initFirstDigitTables();
+    sharpenKernel = makeGaussianKernel<float>(options.sharpenKernelSize, options.sharpenSigma);
+    sharpenKernel.normalize();
+    digitCandidates.resize(12);
+}
+
+void BarcodeDecoder<float>::buildPositionEncodings() {
+    for (int t = 0; t < 3; ++t) {
+        for (int p = 1; p <= 12; ++p) {
+            PositionEncodings& entry = positionEncodings[t][p - 1];
+            entry.position = uint16_t(p);
+            entry.allowedEncodings.clear();
+            for (int field = 1; field <= 2; ++field) {
+                const int16_t set = allPositionsToEncodingTypes[t][p - 1][field];
+                for (int k = 0; k < numEncodings; ++k)
+                    if (set != ENC_NONE && digitPatches[k].encodingType == uint16_t(set))
+                        entry.allowedEncodings.push_back(uint16_t(k));
+            }
+            std::sort(entry.allowedEncodings.begin(), entry.allowedEncodings.end());
+        }
+    }
+}
+
+void BarcodeDecoder<float>::clearInputImages() {
+    for (ImagePair* p : {&bandRed, &bandGreen, &bandBlue, &bandGray}) p->release();
+}
+
+void BarcodeDecoder<float>::clearFullImages() {
+    for (ImagePair* p : {&resampledRed, &resampledGreen, &resampledBlue, &resampledGray}) p->release();
+}
+
+void BarcodeDecoder<float>::clearCroppedImages() {
+    for (ImagePair& p : croppedRows) p.release();
+}
+
+namespace {
+
+float toFloat(unsigned char v) {
+    return float(v);
+}
+
+// Copies n rows of the frame, from row top, into the band planes as floats.
+void copyBand(const KiroImageView<unsigned char>& frame, uint32_t top, uint32_t n,
+              ImagePair* const planes[3]) {
+    for (uint32_t y = 0; y < n; ++y) {
+        const unsigned char* src = frame.row(top + y);
+        float* dst = planes[0]->view.row(y);
+        for (uint32_t x = 0; x < frame.width; ++x) dst[x] = toFloat(src[x]);
+    }
+}
+
+void copyBand(const KiroImageView<KiroRGB>& frame, uint32_t top, uint32_t n, ImagePair* const planes[3]) {
+    for (uint32_t y = 0; y < n; ++y) {
+        const KiroRGB* src = frame.row(top + y);
+        float* r = planes[0]->view.row(y);
+        float* g = planes[1]->view.row(y);
+        float* b = planes[2]->view.row(y);
+        for (uint32_t x = 0; x < frame.width; ++x) {
+            r[x] = toFloat(src[x].r);
+            g[x] = toFloat(src[x].g);
+            b[x] = toFloat(src[x].b);
+        }
+    }
+}
+
+} // namespace
+
+bool BarcodeDecoder<float>::prepareBand(uint32_t w, uint32_t n, bool colour) {
+    const uint32_t b = options.sharpenKernelHalf;
+    if (colour) {
+        if (bandRed.fits(w, n, b) && bandGreen.fits(w, n, b) && bandBlue.fits(w, n, b) &&
+            bandGray.fits(w, n, b)) {
+            for (ImagePair* p : {&bandRed, &bandGreen, &bandBlue, &bandGray}) p->frame(w, n, b);
+        } else {
+            clearInputImages();
+            for (ImagePair* p : {&bandRed, &bandGreen, &bandBlue, &bandGray}) p->allocate(w, n, b);
+        }
+        return !bandRed.view.empty() && !bandGreen.view.empty() && !bandBlue.view.empty();
+    }
+    if (bandGray.fits(w, n, b)) {
+        bandGray.frame(w, n, b);
+    } else {
+        clearInputImages();
+        bandGray.allocate(w, n, b);
+    }
+    return !bandGray.view.empty();
+}
+
+bool BarcodeDecoder<float>::resampleBand(uint32_t w, uint32_t n, bool colour) {
+    // W is computed exactly as the resampler computes its output width, so
+    // the two always agree (for some widths, 540 among them, that is one
+    // column more than bandWidth; positions are still fractions of
+    // bandWidth).
+    const float sx = float(options.bandWidth) / float(w);
+    const float sy = float(options.bandHeight) / float(n);
+    const uint32_t W = uint32_t(std::ceil(float(w) * sx));
+    const uint32_t H = uint32_t(std::ceil(float(n) * sy));
+    const uint32_t b = options.sharpenKernelHalf;
+
+    if (!colour) {
+        if (!resampledGray.framed(W, H)) {
+            clearFullImages();
+            resampledGray.allocate(W, H, b);
+        }
+        return resizeImageKiroLanczos<float>(bandGray.view, resampledGray.view, sx, sy, options.antialias);
+    }
+    if (!(resampledRed.framed(W, H) && resampledGreen.framed(W, H) && resampledBlue.framed(W, H) &&
+          resampledGray.framed(W, H))) {
+        clearFullImages();
+        for (ImagePair* p : {&resampledRed, &resampledGreen, &resampledBlue, &resampledGray})
+            p->allocate(W, H, b);
+    }
+    bool ok = resizeImageKiroLanczos<float>(bandRed.view, resampledRed.view, sx, sy, options.antialias);
+    ok = resizeImageKiroLanczos<float>(bandGreen.view, resampledGreen.view, sx, sy, options.antialias) && ok;
+    ok = resizeImageKiroLanczos<float>(bandBlue.view, resampledBlue.view, sx, sy, options.antialias) && ok;
+    return ok;
+}
+
+template <typename Pixel>
+void BarcodeDecoder<float>::setupDecode(const KiroImageView<Pixel>& frame) {
+    constexpr bool colour = std::is_same<Pixel, KiroRGB>::value;
+    ready = true;
+    currentResult.reset();
+    bestResult.reset();
+    const uint32_t w = frame.width;
+    const uint32_t h = frame.height;
+    inputWidth = uint16_t(w);
+    grayInput = !colour;
+
+    // Widths are handled as 16-bit values by the edge search.
+    if (w == 0 || h == 0 || w > 65535 || frame.data == nullptr) {
+        ready = false;
+        return;
+    }
+
+    const uint32_t n = std::min<uint32_t>(options.bandHeight, h);
+    const int64_t half = n / 2;
+    if (!prepareBand(w, n, colour)) {
+        ready = false;
+        return;
+    }
+
+    const int64_t c = int64_t(std::floor(0.5f * float(h) + 0.5f) + float(rowOffset) - 1.0f);
+    if (c + half > int64_t(h) - 1 || c - half < 0) {
+        ready = false;
+        return;
+    }
+    ImagePair* const planes[3] = {colour ? &bandRed : &bandGray, &bandGreen, &bandBlue};
+    copyBand(frame, uint32_t(c - half), n, planes);
+
+    ready = ready && resampleBand(w, n, colour);
+    if (!ready) return;
+
+    const KiroImageView<float>& gray = resampledGray.view;
+    if (colour) {
+        for (ImagePair* p : {&resampledRed, &resampledGreen, &resampledBlue})
+            scale0to1<float>(p->view, p->view);
+        transformView<float, float, float, float>(resampledRed.view, resampledGreen.view, resampledBlue.view,
+                                                  gray, convertToGray_Mean_w_Var<float>());
+    } else {
+        scale0to1<float>(gray, gray);
+    }
+    sharpen(gray);
+    scale0to1<float>(gray, gray);
+}
+
+void BarcodeDecoder<float>::sharpen(const KiroImageView<float>& image) {
+    const uint32_t w = image.width;
+    const uint32_t h = image.height;
+    const uint32_t half = options.sharpenKernelHalf;
+    const uint32_t K = sharpenKernel.size;
+    if (w == 0 || h == 0 || K != 2 * half + 1) return;
+
+    if (sharpenScratchA.fits(w, h, half) && sharpenScratchB.fits(w, h, half)) {
+        sharpenScratchA.frame(w, h, half);
+        sharpenScratchB.frame(w, h, half);
+    } else {
+        sharpenScratchA.release();
+        sharpenScratchB.release();
+        sharpenScratchA.allocate(w, h, half);
+        sharpenScratchB.allocate(w, h, half);
+    }
+    const KiroImageView<float>& a = sharpenScratchA.view;
+    const KiroImageView<float>& b = sharpenScratchB.view;
+    const float* kernel = sharpenKernel.data;
+    copyView<float>(image, a);
+
+    // Horizontal and vertical passes; both read into the zero frame.
+    for (uint32_t y = 0; y < h; ++y) {
+        const float* src = a.row(y) - half;
+        float* dst = b.row(y);
+        for (uint32_t x = 0; x < w; ++x) {
+            float acc = 0.0f;
+            for (uint32_t k = 0; k < K; ++k) acc += kernel[k] * src[x + k];
+            dst[x] = acc;
+        }
+    }
+    const std::ptrdiff_t stride = b.stride;
+    for (uint32_t y = 0; y < h; ++y) {
+        const float* src = b.row(y) - std::ptrdiff_t(half) * stride;
+        float* dst = a.row(y);
+        for (uint32_t x = 0; x < w; ++x) {
+            float acc = 0.0f;
+            for (uint32_t k = 0; k < K; ++k) acc += kernel[k] * src[std::ptrdiff_t(k) * stride + x];
+            dst[x] = acc;
+        }
+    }
+
+    for (uint32_t y = 0; y < h; ++y) {
+        float* p = image.row(y);
+        const float* blurred = a.row(y);
+        for (uint32_t x = 0; x < w; ++x) p[x] = p[x] + p[x] - blurred[x];
+    }
+
+    // Leaves the scratch images entirely zero for the next call.
+    fill<float>(a, 0.0f);
+    fill<float>(b, 0.0f);
+}
+
+template <typename Pixel>
+void BarcodeDecoder<float>::decode(const KiroImageView<Pixel>& frame, DecodeResult& result, BCTypes type,
+                                   short rowOffset_, float curvature, std::vector<BCDTypes> types) {
+    result.reset();
+    rowOffset = rowOffset_;
+    const BCDTypes expected = bcTypeToBCDType(type);
+    // A curvature that is not a number would take no branch below; it is
+    // read as flat.
+    if (!std::isfinite(curvature)) curvature = 0.0f;
+
+    setupDecode(frame);
+    if (!ready) return;
+
+    std::vector<BCDTypes> order =
+        curvature > 0 ? options.curvedTypes : (types.empty() ? options.flatTypes : std::move(types));
+    const auto first = std::find(order.begin(), order.end(), expected);
+    if (first != order.end()) std::rotate(order.begin(), first, first + 1);
+
+    for (BCDTypes t : order) {
+        if (!isBCDType(t)) continue;
+        if (curvature < 0) {
+            activeAngles = options.curvatureAngles[t];
+            ready = true;
+            decodeMultiRowSets(t, true);
+        } else {
+            activeAngles.assign(1, curvature);
+            ready = true;
+            decodeMultiRowSets(t, false);
+            finishDecode(curvature);
+        }
+        copyIfBetterResult(bestResult, result);
+        if (result.valid) break;
+    }
+}
+
+template void BarcodeDecoder<float>::setupDecode<unsigned char>(const KiroImageView<unsigned char>&);
+template void BarcodeDecoder<float>::setupDecode<KiroRGB>(const KiroImageView<KiroRGB>&);
+template void BarcodeDecoder<float>::decode<unsigned char>(const KiroImageView<unsigned char>&, DecodeResult&,
+                                                           BCTypes, short, float, std::vector<BCDTypes>);
+template void BarcodeDecoder<float>::decode<KiroRGB>(const KiroImageView<KiroRGB>&, DecodeResult&, BCTypes,
+                                                     short, float, std::vector<BCDTypes>);

@@ -1,0 +1,59 @@
+// Digit matching: correlating one digit's strip of the row strip with the
+// patches allowed at its position.
+
+#include "image/KiroImageOps.h"
+#include "scanline/BarcodeDecoder.h"
+#include "symbology/SymbologyTables.h"
+
+void BarcodeDecoder<float>::decodeDigit(BCDTypes type, unsigned short position, unsigned short startColumn,
+                                        unsigned short /*endColumn*/, short shiftOffset,
+                                        short secondShiftOffset, float curvatureAngle,
+                                        DigitResults& results) {
+    if (!isBCDType(type) || position < 1 || position > 12) return;
+    const std::vector<uint16_t>& allowed = positionEncodings[type][position - 1].allowedEncodings;
+    const uint32_t dw = options.digitWidth;
+    const uint32_t ph = options.patchHeight;
+    const KiroImageView<float>& strip = rowStrip.view;
+    if (allowed.empty() || strip.height < ph) return;
+
+    int16_t r = int16_t(options.digitSearchRange);
+    if (curvatureAngle > 0) r = int16_t(r + options.digitSearchRangeCurved);
+    // A step of 0 would never end the loop.
+    const int step = options.digitSearchStep > 0 ? options.digitSearchStep : 1;
+
+    for (int o = -r; o <= r; o += step) {
+        // Offsets that would reach outside the row strip are not tried.
+        const int from = int(startColumn) + o;
+        if (from < 0 || from + int(dw) > int(strip.width)) continue;
+
+        if (!digitStrip.framed(dw + 2, ph)) {
+            digitStrip.release();
+            digitStrip.allocate(dw + 2, ph, 0);
+        }
+        const KiroImageView<float>& d = digitStrip.view;
+        for (uint32_t y = 0; y < ph; ++y) {
+            float* dst = d.row(y);
+            const float* src = strip.row(y) + from;
+            dst[0] = 0.0f;
+            for (uint32_t x = 0; x < dw; ++x) dst[x + 1] = src[x];
+            dst[dw + 1] = 1.0f;
+        }
+        normalizeView<float>(d);
+
+        offsetCandidates.results.clear();
+        for (uint16_t k : allowed) {
+            const BarcodeEncodingsAndPatches<float>& patch = digitPatches[k];
+            if (patch.patch.width != dw + 2 || patch.patch.height != ph) continue;
+            DigitResult candidate;
+            candidate.digit = patch.digit;
+            candidate.encoding = k;
+            candidate.score = dotProductView<float>(d, patch.patch);
+            candidate.shift = int16_t(o + shiftOffset);
+            candidate.secondShift = int16_t(secondShiftOffset + o);
+            candidate.encodingType = patch.encodingType;
+            offsetCandidates.add(candidate, -1.0f, options.positionMaxGap, options.positionMaxCount);
+        }
+        for (const DigitResult& c : offsetCandidates.results)
+            results.add(c, options.digitMinScore, options.digitMaxGap, options.digitMaxCount);
+    }
+}

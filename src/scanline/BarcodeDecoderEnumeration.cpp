@@ -1,0 +1,96 @@
+// Encoding enumeration: from the candidate digits of every position to the
+// best-scoring valid reading.
+
+#include "image/MeanAndVarianceAndExtrema.h"
+#include "scanline/BarcodeDecoder.h"
+#include "symbology/IsValidEncoding.h"
+#include "symbology/SymbologyTables.h"
+
+#include <algorithm>
+#include <cmath>
+
+bool BarcodeDecoder<float>::isValidEncoding(BCDTypes type, const BarcodeResult& result, short& firstDigit,
+                                            short& checkDigit) const {
+    // A reading whose check digit is wrong is never valid, not even the one
+    // EAN-13 string whose weighted sum exceeds 215.
+    return ::isValidEncoding(type, result, firstDigit, checkDigit, EAN13SumRule::Strict);
+}
+
+void BarcodeDecoder<float>::generateAllValidEncodings(BCDTypes type) {
+    if (!isBCDType(type) || digitCandidates.size() < numEncodedDigits[type]) {
+        ready = false;
+        return;
+    }
+    const unsigned positions = numEncodedDigits[type];
+    combinationCount = 1;
+    for (unsigned i = 0; i < positions; ++i) combinationCount *= uint32_t(digitCandidates[i].results.size());
+
+    candidateReadings.clear();
+    const uint16_t raw = uint16_t(uint64_t(float(combinationCount) * options.encodingCountFactor));
+    const uint16_t limit = std::max(std::min(raw, options.maxEncodingCount), options.minEncodingCount);
+    // Up to limit + 1 readings are collected.
+    candidateReadings.reserve(std::size_t(limit) + 1);
+
+    BarcodeResult work(type);
+    generateEncodings(type, work, uint16_t(positions - 1), 0, limit);
+    if (candidateReadings.empty()) {
+        ready = false;
+        return;
+    }
+
+    // The first of equal scores wins.
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < candidateReadings.size(); ++i)
+        if (candidateReadings[i].score > candidateReadings[best].score) best = i;
+    bestReading = candidateReadings[best];
+}
+
+namespace {
+
+float spread(const std::vector<short>& values) {
+    const auto stats = std::for_each(values.begin(), values.end(), mean_and_variance_and_extrema<float>());
+    return std::sqrt(stats.variance());
+}
+
+// Strong digits (their sum, and the weakest once more) minus the spread of
+// the column offsets at which they matched.
+void scoreReading(BarcodeResult& reading) {
+    reading.scoreSum = 0;
+    reading.minDigitScore = 3.40282347e+38f;
+    for (float s : reading.digitScores) {
+        reading.scoreSum += s;
+        reading.minDigitScore = std::min(reading.minDigitScore, s);
+    }
+    reading.shiftSpread = spread(reading.shifts);
+    reading.secondShiftSpread = spread(reading.secondShifts);
+    reading.score =
+        (reading.scoreSum + reading.minDigitScore) - (reading.secondShiftSpread + reading.shiftSpread);
+}
+
+} // namespace
+
+void BarcodeDecoder<float>::generateEncodings(BCDTypes type, BarcodeResult& work, unsigned short lastPosition,
+                                              unsigned short position, unsigned short limit) {
+    if (limit < candidateReadings.size()) return;
+
+    if (position > lastPosition) {
+        short first = -1;
+        short check = -1;
+        if (!isValidEncoding(type, work, first, check)) return;
+        work.firstDigit = first;
+        work.checkDigit = check;
+        scoreReading(work);
+        candidateReadings.push_back(work);
+        return;
+    }
+
+    for (const DigitResult& c : digitCandidates[position].results) {
+        work.digits[position] = short(c.digit);
+        work.digitScores[position] = c.score;
+        work.shifts[position] = c.shift;
+        work.secondShifts[position] = c.secondShift;
+        work.encodings[position] = short(c.encoding);
+        work.encodingTypes[position] = short(c.encodingType);
+        generateEncodings(type, work, lastPosition, uint16_t(position + 1), limit);
+    }
+}

@@ -1,0 +1,179 @@
+// Row sets and final selection: walking the row sets of the prepared band,
+// finding the symbol's edges in each, and judging the best reading.
+
+#include "image/KiroImageOps.h"
+#include "scanline/BarcodeDecoder.h"
+#include "scanline/FindLeft.h"
+#include "symbology/SymbologyTables.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+void BarcodeDecoder<float>::decodeMultiRowSets(BCDTypes type, bool singlePass) {
+    currentType = type;
+    if (!ready) return;
+    if (!isBCDType(type) || !resampledGray.image.hasBuffer()) {
+        ready = false;
+        return;
+    }
+    const uint32_t H = resampledGray.view.height;
+    const uint32_t Wb = resampledGray.view.width;
+    for (DigitResults& list : digitCandidates) list.results.clear();
+    digitCandidates.resize(numEncodedDigits[type]);
+    bestReading.reset();
+
+    const int centre = int(std::floor(float(H) * 0.5f + 0.5f)) - 1;
+    const int spacing = options.extraRowSets;
+    bool ok = false;
+    // Tries one row set; true when the walk is to stop.
+    auto tryRow = [&](int row) {
+        const bool r =
+            row >= 0 && row <= 65535 && decodeRowSet(type, uint16_t(row), uint16_t(Wb), singlePass);
+        if (singlePass && bestResult.valid) return true;
+        ok = ok || r;
+        return !options.continueAfterSuccess && currentResult.hasBounds;
+    };
+    // The centre row set, then below and above it at growing distances.
+    for (int k = 0; spacing >= 0 && k <= spacing; ++k) {
+        if (tryRow(centre + spacing * k)) break;
+        if (k > 0 && tryRow(centre - spacing * k)) break;
+    }
+    if (!singlePass) ready = ok;
+}
+
+bool BarcodeDecoder<float>::decodeRowSet(BCDTypes type, unsigned short row, unsigned short width,
+                                         bool singlePass) {
+    const KiroImageView<float>& band = resampledGray.view;
+    const uint32_t n = band.height > 4 ? 5 : band.height;
+    const int half = int(n / 2);
+    const int top = int(row) - half;
+    // A row set that does not lie inside the band is skipped.
+    if (!isBCDType(type) || n == 0 || width < 2 || width > band.width || top < 0 ||
+        uint32_t(top) + n > band.height)
+        return false;
+
+    const uint32_t b = options.sharpenKernelHalf;
+    if (!rowSetImage.fits(width, n, b)) {
+        rowSetImage.release();
+        rowSetImage.allocate(width, n, b);
+    } else {
+        rowSetImage.frame(width, n, b);
+    }
+    const KiroImageView<float>& rows = rowSetImage.view;
+    copyView<float>(band.subView(0, uint32_t(top), width, n), rows);
+
+    profile.resize(width);
+    for (uint32_t x = 0; x < width; ++x) {
+        float sum = 0.0f;
+        for (uint32_t y = 0; y < n; ++y) sum += rows.row(y)[x];
+        profile[x] = sum / float(n);
+    }
+    reversedProfile.assign(profile.rbegin(), profile.rend());
+
+    const BarcodeDecodeOptions& o = options;
+    auto edge = [&](const std::vector<float>& p, unsigned short opposite) {
+        return findLeft<float>(p, o.edgeSearchFraction, o.edgeRiseMin, o.edgeLightLevel, o.edgeFallMin,
+                               o.edgeDarkLevel, o.minQuietZone, o.quietZoneFraction[type],
+                               o.minSymbolWidth[type], inputWidth, opposite);
+    };
+    const unsigned short a = edge(profile, 0);
+    const unsigned short bRight = edge(reversedProfile, a);
+    const unsigned short c = edge(profile, bRight);
+    const unsigned short d = edge(reversedProfile, c);
+    // right is one past the last dark sample.
+    const unsigned short left = c;
+    const unsigned short right = uint16_t(width - d);
+
+    if (left > right || right - left <= o.minSymbolWidth[type]) {
+        ready = false;
+        currentResult.reset();
+        return false;
+    }
+    currentResult.leftPos = float(left);
+    currentResult.rightPos = float(right);
+    currentResult.hasBounds = true;
+
+    // Edge positions around the found ones; adjusted edges outside the band
+    // skip the attempt, and a step of 0 or less is taken as 1.
+    const int jitter = o.edgeJitter;
+    const int step = o.edgeJitterStep > 0 ? o.edgeJitterStep : 1;
+    bool result = false;
+    for (int dl = -jitter; dl <= jitter; dl += step) {
+        for (int dr = -jitter; dr <= jitter; dr += step) {
+            if (dl != 0 && dr != 0) continue;
+            const int l = int(left) + o.leftEdgeAdjust + dl;
+            const int r = int(right) + o.rightEdgeAdjust + dr;
+            if (l < 0 || r < 0 || l >= int(width) || r >= int(width)) continue;
+            const bool decoded =
+                decodeRow(type, row, uint16_t(l), uint16_t(r), short(dl), short(dr), singlePass);
+            result = result || decoded;
+            if (singlePass && bestResult.valid) return true;
+        }
+    }
+    return result;
+}
+
+namespace {
+
+char digitChar(short v) {
+    return char('0' + v);
+}
+
+std::string readingString(const BarcodeResult& r, BCDTypes type) {
+    std::string s;
+    s.reserve(numResultChars[type]);
+    if (type == UPCE || type == EAN13) s.push_back(digitChar(r.firstDigit));
+    for (short d : r.digits) s.push_back(digitChar(d));
+    if (type == UPCE) s.push_back(digitChar(r.checkDigit));
+    return s;
+}
+
+} // namespace
+
+bool BarcodeDecoder<float>::finishDecode(float curvatureAngle) {
+    DecodeResult& r = currentResult;
+    r.barcode = "-------------";
+    r.curvatureAngle = curvatureAngle;
+    r.score = 0;
+    r.probability = 0;
+    const BCDTypes T = currentType;
+    if (!isBCDType(T)) ready = false;
+
+    if (ready) generateAllValidEncodings(T);
+    if (ready) {
+        const BarcodeResult& best = bestReading;
+        r.barcode = readingString(best, T);
+        r.score = best.score;
+        const float width = float(options.bandWidth);
+        r.leftPos = (r.leftPos + best.leftOffset) / width;
+        r.rightPos = (r.rightPos + best.rightOffset) / width;
+        r.warpCentre = r.warpCentre / width;
+    } else {
+        r.leftPos = 1.0f;
+        r.rightPos = 0;
+        r.hasBounds = false;
+        r.curvatureAngle = -1.0f;
+    }
+
+    if (ready) {
+        float t = options.validThreshold[T];
+        if (curvatureAngle > 0) t -= options.curvedThresholdReduction[T];
+        r.valid = r.score >= t;
+        if (r.score > t - options.promisingMargin[T]) r.promising = true;
+        if (T == EAN8) {
+            r.bcType = BCT_EAN8;
+        } else if (T == UPCE) {
+            r.bcType = BCT_UPCE;
+        } else if (!r.barcode.empty() && r.barcode[0] == '0') {
+            // A UPC-A symbol: its 12 digits after the leading zero.
+            r.bcType = BCT_UPCA;
+            r.barcode.erase(0, 1);
+        } else {
+            r.bcType = BCT_EAN13;
+        }
+        const float p = (r.score - 0.5f * t) / (1.05999994f * t - 0.5f * t);
+        r.probability = std::max(0.0f, std::min(p, 1.0f));
+    }
+    return copyIfBetterResult(r, bestResult);
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <vector>
+
+// Finds the left end of a symbol in a brightness profile (light = high): the
+// first dark sample after a light quiet zone, searched in the first
+// searchFraction of the profile. Run on the reversed profile it finds the
+// right end.
+//
+// The searched part is contrast-stretched with its extreme tenths flattened,
+// then scanned for a light run (rising by riseMin above the running minimum
+// and above lightLevel) of at least minQuiet samples that ends in a fall (by
+// fallMin below the running maximum and below darkLevel). The edge is put
+// where the signal first drops below a threshold between the last light peak
+// and the following dark trough. After each edge the scan goes on and a later
+// edge replaces it if its light run is at least quietFraction x the samples
+// left (but at least the smallest symbol) long; the search stops when fewer
+// samples are left before oppositeEdge than the smallest symbol, minWidth
+// frame pixels converted to profile samples through frameWidth.
+//
+// Returns the index of the edge, or N - 1 (N = profile size) when none is
+// found.
+template <typename T>
+unsigned short findLeft(const std::vector<T>& profile, float searchFraction, float riseMin, float lightLevel,
+                        float fallMin, float darkLevel, unsigned short minQuiet, float quietFraction,
+                        unsigned short minWidth, unsigned short frameWidth, unsigned short oppositeEdge);

@@ -1,0 +1,245 @@
+#include "api/VexoBarcodeDecoder.h"
+
+#include "FacadeFrames.h"
+#include "symbology/BCDTypes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+DecodeResult resetResult()
+{
+    DecodeResult r;
+    r.reset();
+    return r;
+}
+
+void expectReset(const DecodeResult& r)
+{
+    const DecodeResult reset = resetResult();
+    EXPECT_FALSE(r.valid);
+    EXPECT_EQ(r.barcode, reset.barcode);
+    EXPECT_EQ(r.score, reset.score);
+    EXPECT_EQ(r.probability, reset.probability);
+    EXPECT_EQ(r.leftPos, reset.leftPos);
+    EXPECT_EQ(r.rightPos, reset.rightPos);
+    EXPECT_EQ(r.bcType, reset.bcType);
+    EXPECT_FALSE(r.promising);
+    EXPECT_FALSE(r.hasBounds);
+    EXPECT_FALSE(r.usedWholeImageWidth);
+    EXPECT_TRUE(r.runInfos.empty());
+}
+
+// A result that every decode must overwrite.
+DecodeResult staleResult()
+{
+    DecodeResult r;
+    r.valid = true;
+    r.barcode = "stale";
+    r.probability = 0.5f;
+    r.bcType = BCT_EAN8;
+    r.runInfos.resize(5);
+    return r;
+}
+
+const FacadeFrame& sharpEan13()
+{
+    static const FacadeFrame frame = renderFacadeFrame(synth::SymbolType::EAN13, "4006381333931");
+    return frame;
+}
+
+} // namespace
+
+TEST(Facade, DefaultCopyAndUnknownAlgorithmDecodeNothing)
+{
+    const FacadeFrame& f = sharpEan13();
+    ASSERT_FALSE(f.gray.empty());
+
+    VexoBarcodeDecoder original(DECODE_SCANLINE, "", "", 0);
+    VexoBarcodeDecoder copy(original);
+    VexoBarcodeDecoder empty;
+    VexoBarcodeDecoder unknown(static_cast<DecodeAlgorithm>(7), "", "", 0);
+    EXPECT_EQ(empty.getAlgorithm(), DECODE_HYBRID);
+    for (VexoBarcodeDecoder* facade : {&copy, &empty, &unknown}) {
+        DecodeResult r = staleResult();
+        facade->decodeGray(f.gray.data(), f.width, f.height, 0, r, BCT_EAN13, 0, 0.0f, false);
+        expectReset(r);
+        r = staleResult();
+        facade->decode(f.rgba.data(), f.width, f.height, 0, r, BCT_EAN13, 0, 0.0f, true);
+        expectReset(r);
+    }
+
+    // Assignment leaves the target as it was: the original still decodes.
+    original = empty;
+    DecodeResult r;
+    original.decodeGray(f.gray.data(), f.width, f.height, 0, r, BCT_EAN13, 0, 0.0f, false);
+    EXPECT_TRUE(r.valid);
+    EXPECT_EQ(r.barcode, f.reading);
+}
+
+TEST(Facade, GreyPathReadsOnlyWithTheScanLineAlgorithm)
+{
+    const FacadeFrame& f = sharpEan13();
+    for (DecodeAlgorithm algorithm : {DECODE_HYBRID, DECODE_HMM, DECODE_SCANLINE}) {
+        VexoBarcodeDecoder facade(algorithm, "", "", 0);
+        DecodeResult r = staleResult();
+        facade.decodeGray(f.gray.data(), f.width, f.height, 0, r, BCT_EAN13, 0, 0.0f, true);
+        if (algorithm != DECODE_SCANLINE) {
+            expectReset(r);
+            continue;
+        }
+        EXPECT_TRUE(r.valid);
+        EXPECT_EQ(r.barcode, f.reading);
+        EXPECT_EQ(r.bcType, BCT_EAN13);
+        EXPECT_FALSE(r.usedWholeImageWidth);
+        EXPECT_TRUE(r.runInfos.empty()) << "the grey path reports no run lines";
+    }
+}
+
+TEST(Facade, BadFramesGiveTheResetResult)
+{
+    VexoBarcodeDecoder facade(DECODE_SCANLINE, "", "", 0);
+    std::vector<unsigned char> pixels(64 * 4, 128);
+    struct Case {
+        const unsigned char* pixels;
+        unsigned int width, height, cropWidth;
+    };
+    const Case cases[] = {
+        {nullptr, 8, 8, 0}, {pixels.data(), 0, 8, 0},  {pixels.data(), 8, 0, 0},
+        {pixels.data(), 8, 8, 8}, {pixels.data(), 8, 8, 9}, {pixels.data(), 70000, 1, 0},
+        {pixels.data(), 1, 70000, 0},
+    };
+    for (const Case& c : cases) {
+        DecodeResult r = staleResult();
+        facade.decodeGray(c.pixels, c.width, c.height, c.cropWidth, r, BCT_EAN13, 0, 0.0f, false);
+        expectReset(r);
+        r = staleResult();
+        facade.decode(c.pixels, c.width, c.height, c.cropWidth, r, BCT_EAN13, 0, 0.0f, false);
+        expectReset(r);
+    }
+    DecodeResult r = staleResult();
+    facade.decode(static_cast<const KiroImageView<unsigned char>*>(nullptr), 0, r, BCT_EAN13, 0, 0.0f, false);
+    expectReset(r);
+    r = staleResult();
+    facade.decode(static_cast<const KiroImageView<KiroRGB>*>(nullptr), 0, r, BCT_EAN13, 0, 0.0f, false);
+    expectReset(r);
+
+    // Tiny frames, bands far outside the frame and odd curvatures decode to nothing.
+    for (short rowOffset : {short(0), short(-32768), short(32767)})
+        for (float curvature : {0.0f, -1.0f, 90.0f, NAN, INFINITY}) {
+            r = staleResult();
+            facade.decodeGray(pixels.data(), 8, 8, 0, r, BCT_EAN13, rowOffset, curvature, false);
+            EXPECT_FALSE(r.valid);
+            r = staleResult();
+            facade.decode(pixels.data(), 8, 8, 0, r, BCT_EAN13, rowOffset, curvature, true);
+            EXPECT_FALSE(r.valid);
+        }
+}
+
+TEST(Facade, ServerRetriesDoNothing)
+{
+    VexoBarcodeDecoder facade(DECODE_SCANLINE, "", "", 0);
+    DecodeResult r = staleResult();
+    EXPECT_FALSE(facade.decode(nullptr, r, SERVER_RETRY_NONE, 3));
+    EXPECT_FALSE(facade.decode(nullptr, r));
+    EXPECT_EQ(r.barcode, "stale");
+    EXPECT_TRUE(r.valid);
+    EXPECT_EQ(r.runInfos.size(), 5u);
+
+    ASSERT_EQ(std::size(serverRetryInfos), 24u);
+    const float pairs[6][2] = {{0, 0}, {0, 0.15f}, {0.125f, 0}, {-0.125f, 0}, {0.25f, 0}, {-0.25f, 0}};
+    for (int i = 0; i < 24; ++i) {
+        EXPECT_EQ(serverRetryInfos[i].kind, i / 6);
+        EXPECT_EQ(serverRetryInfos[i].first, pairs[i % 6][0]);
+        EXPECT_EQ(serverRetryInfos[i].second, pairs[i % 6][1]);
+    }
+}
+
+// Every type read through both paths, and the colour pipeline's report when
+// the scan-line decoder reads the frame.
+TEST(Facade, ReadsEveryTypeOnBothPaths)
+{
+    struct Case {
+        synth::SymbolType type;
+        const char* digits;
+        BCTypes bcType;
+    };
+    const Case cases[] = {
+        {synth::SymbolType::EAN13, "4006381333931", BCT_EAN13},
+        {synth::SymbolType::UPCA, "036000291452", BCT_UPCA},
+        {synth::SymbolType::EAN8, "96385074", BCT_EAN8},
+        {synth::SymbolType::UPCE, "01234565", BCT_UPCE},
+    };
+    VexoBarcodeDecoder scanline(DECODE_SCANLINE, "", "", 0);
+    VexoBarcodeDecoder hybrid(DECODE_HYBRID, "", "", 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.digits);
+        const FacadeFrame f = renderFacadeFrame(c.type, c.digits);
+        ASSERT_FALSE(f.gray.empty());
+        for (BCTypes expected : {c.bcType, BCT_EAN13, static_cast<BCTypes>(17)}) {
+            DecodeResult r;
+            scanline.decodeGray(f.gray.data(), f.width, f.height, 0, r, expected, 0, 0.0f, false);
+            EXPECT_TRUE(r.valid);
+            EXPECT_EQ(r.barcode, f.reading);
+            EXPECT_EQ(r.bcType, c.bcType);
+
+            r = DecodeResult();
+            scanline.decode(f.rgba.data(), f.width, f.height, 0, r, expected, 0, 0.0f, false);
+            EXPECT_TRUE(r.valid);
+            EXPECT_EQ(r.barcode, f.reading);
+        }
+
+        DecodeResult r;
+        hybrid.decode(f.rgba.data(), f.width, f.height, 0, r, c.bcType, 0, 0.0f, true);
+        ASSERT_TRUE(r.valid);
+        EXPECT_EQ(r.barcode, f.reading);
+        EXPECT_FALSE(r.usedWholeImageWidth);
+        ASSERT_EQ(r.runInfos.size(), 3u);
+        const BCTypes lineTypes[] = {BCT_EAN13, BCT_UPCE, BCT_EAN8};
+        for (int i = 0; i < 3; ++i) {
+            const BCTypeRunInfo& line = r.runInfos[i];
+            EXPECT_EQ(line.bcType, lineTypes[i]);
+            EXPECT_EQ(line.blur, -1.0f);
+            EXPECT_EQ(line.decision, 0);
+            EXPECT_TRUE(line.considered);
+            EXPECT_EQ(line.isResultType, bcTypeToBCDType(lineTypes[i]) == bcTypeToBCDType(c.bcType));
+        }
+    }
+}
+
+// The decoders see only the window left by cropWidth: a crop that cuts into
+// the symbol loses it, one that spares it keeps the reading.
+TEST(Facade, CropWidthNarrowsTheWindow)
+{
+    synth::RenderSettings settings;
+    settings.span = 0.5; // the bars over columns 160 .. 480 of 640
+    const FacadeFrame f = renderFacadeFrame(synth::SymbolType::EAN13, "4006381333931", settings);
+    VexoBarcodeDecoder facade(DECODE_SCANLINE, "", "", 0);
+    DecodeResult r;
+    facade.decodeGray(f.gray.data(), f.width, f.height, 100, r, BCT_EAN13, 0, 0.0f, false);
+    EXPECT_TRUE(r.valid) << "50 columns off each side spare the symbol";
+    facade.decodeGray(f.gray.data(), f.width, f.height, 400, r, BCT_EAN13, 0, 0.0f, false);
+    EXPECT_FALSE(r.valid) << "200 columns off each side cut into it";
+    facade.decode(f.rgba.data(), f.width, f.height, 400, r, BCT_EAN13, 0, 0.0f, false);
+    EXPECT_FALSE(r.valid);
+}
+
+// Frames of changing sizes through one facade, each read.
+TEST(Facade, FrameCopiesFollowTheFrameSize)
+{
+    VexoBarcodeDecoder facade(DECODE_SCANLINE, "", "", 0);
+    for (int width : {640, 1080, 640, 320, 640}) {
+        synth::RenderSettings settings;
+        settings.width = width;
+        settings.height = width * 3 / 4;
+        const FacadeFrame f = renderFacadeFrame(synth::SymbolType::EAN13, "4006381333931", settings);
+        DecodeResult grey, colour;
+        facade.decodeGray(f.gray.data(), f.width, f.height, 0, grey, BCT_EAN13, 0, 0.0f, false);
+        facade.decode(f.rgba.data(), f.width, f.height, 0, colour, BCT_EAN13, 0, 0.0f, false);
+        EXPECT_EQ(grey.barcode, f.reading) << width;
+        EXPECT_EQ(colour.barcode, f.reading) << width;
+    }
+}
