@@ -1,0 +1,43 @@
+#pragma once
+
+#include <vector>
+
+// Workspace and algorithm of the template fit: the maximum a-posteriori gain a
+// and offset b of m ≈ a·s + b under a Gaussian misfit with weight matrix W and
+// a Gaussian prior (prior mean θ0, prior precision P), in single precision.
+//
+// One solver serves every template of its length N. The caller fills column 0
+// of the design matrix with the sampled signal, points the solver at the
+// template's arrays and calls solve(); nothing is kept between calls.
+class AffineFitSolver {
+public:
+    explicit AffineFitSolver(unsigned n);
+
+    // Design matrix: column 0 (the signal) in design[0 .. N-1], column 1 (all
+    // ones) in design[N .. 2N-1].
+    std::vector<float> design;
+    const float* target = nullptr;          // m, N floats
+    const float* weights = nullptr;         // W, N x N row-major
+    const float* prior_mean = nullptr;      // θ0, 2 floats
+    const float* prior_precision = nullptr; // P, 2 x 2 row-major
+    float a = 0;
+    float b = 0;
+    float cost = 0;
+    unsigned N = 0;
+
+    std::vector<float> work;         // B = Aᵀ W: row B0 in work[0 .. N-1], B1 in work[N .. 2N-1]
+    float M00 = 0, M10 = 0, M11 = 0; // normal matrix
+    float g0 = 0, g1 = 0;            // right-hand side
+    std::vector<float> residual;     // N floats
+
+    float* signal_column() { return design.data(); }
+    float* ones_column() { return design.data() + N; }
+
+    // Fills a and b; cost is the square root of the weighted squared misfit
+    // when asked for and -1.0 otherwise. Without its four arrays the solver
+    // reports NaN.
+    void solve(bool want_cost);
+
+private:
+    float weighted_misfit();
+};

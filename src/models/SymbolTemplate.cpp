@@ -1,0 +1,185 @@
+#include "models/SymbolTemplate.h"
+
+#include "models/AffineFitSolver.h"
+#include "models/ModelFileReader.h"
+#include "models/ModelFileWriter.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Counts in the file above this are read as this.
+constexpr uint32_t kMaxCount = 65535;
+
+// Bytes a template record needs after n_samples: the paddings, the mean, the
+// precision matrix and N distribution records of at least 24 bytes each.
+uint64_t recordBytesAfterCount(uint64_t n) {
+    return 8 + 4 * n + 4 * n * n + 24 * n;
+}
+
+// Index of the left sample of the interpolation at x, kept inside [0, w - 2].
+unsigned leftSample(float x, uint32_t w) {
+    const float k = std::floor(x);
+    const float last = w >= 2 ? float(w - 2) : 0.0f;
+    if (!(k > 0)) return 0;
+    if (k > last) return unsigned(last);
+    return unsigned(k);
+}
+
+} // namespace
+
+template <typename T>
+SymbolTemplate<T>::SymbolTemplate(int id, char sym, int enc, T blurLevel, unsigned n, int left, int right)
+    : symbol_id(id), symbol(sym), encoding(enc), blur(blurLevel), n_samples(n), left_padding(left),
+      right_padding(right) {
+    setup_storage();
+}
+
+template <typename T>
+void SymbolTemplate<T>::setup_storage() {
+    mean.assign(n_samples, T(0));
+    precision.assign(std::size_t(n_samples) * n_samples, T(0));
+    fit_prior_mean = {{1, 0}};
+    fit_prior_precision = {{0, 0, 0, 0}};
+    distributions.resize(n_samples);
+}
+
+template <typename T>
+std::string SymbolTemplate<T>::get_name() const {
+    const char suffix = encoding >= 0 && encoding <= 2 ? "abc"[encoding] : ' ';
+    return std::string{symbol, suffix};
+}
+
+template <typename T>
+void SymbolTemplate<T>::fit_signal(const KiroImageView<T>& signal, T start, T end, FitResult& result,
+                                   bool want_cost) {
+    const unsigned N = n_samples;
+    const uint32_t w = signal.width;
+    if (!solver || solver->N != N || N == 0 || w < 2 || signal.height == 0) {
+        // Nothing to fit: the prior's gain and offset, an infinite misfit.
+        result.a = fit_prior_mean[0];
+        result.b = fit_prior_mean[1];
+        result.cost = want_cost ? std::numeric_limits<T>::infinity() : T(-1);
+        result.signal_mean = 0;
+        return;
+    }
+    const T* S = signal.row(0);
+    T* column0 = solver->signal_column();
+    T* column1 = solver->ones_column();
+    const T step = (end - start) / T(N - 1);
+    T x = start;
+    T sum = 0;
+    for (unsigned i = 0; i < N; ++i) {
+        const unsigned k = leftSample(x, w);
+        const T f = x - T(k);
+        const T value = (1 - f) * S[k] + f * S[k + 1];
+        sum += value;
+        column0[i] = value;
+        column1[i] = 1.0f;
+        x += step;
+    }
+    result.signal_mean = sum / T(N);
+
+    fit_prior_precision[0] = 1 / (a_fit_sigma * a_fit_sigma);
+    fit_prior_precision[3] = 1 / (b_fit_sigma * b_fit_sigma);
+    solver->target = mean.data();
+    solver->weights = precision.data();
+    solver->prior_mean = fit_prior_mean.data();
+    solver->prior_precision = fit_prior_precision.data();
+    solver->solve(want_cost);
+    result.a = solver->a;
+    result.b = solver->b;
+    result.cost = solver->cost;
+}
+
+template <typename T>
+T SymbolTemplate<T>::evaluate_likelihood(const KiroImageView<T>& signal, T start, T end,
+                                         const FitResult& fit) const {
+    const unsigned N = n_samples;
+    const uint32_t w = signal.width;
+    if (N == 0) return 0;
+    if (w < 2 || signal.height == 0 || distributions.size() < N) return -std::numeric_limits<T>::infinity();
+    const T* S = signal.row(0);
+    const T step = (end - start) / T(N - 1);
+    T x = start;
+    T total = 0;
+    for (unsigned i = 0; i < N; ++i) {
+        const unsigned k = leftSample(x, w);
+        const T f = x - T(k);
+        T value = ((1 - f) * S[k] + f * S[k + 1]) * fit.a + fit.b;
+        if (value > T(255))
+            value = T(255);
+        else if (value < T(0))
+            value = T(0);
+        total += distributions[i](value);
+        x += step;
+    }
+    return total;
+}
+
+template <typename T>
+bool SymbolTemplate<T>::load(std::istream& in, std::string* error) {
+    ModelFileReader reader(in);
+    const bool ok = load(reader);
+    if (!ok && error) *error = "template: " + reader.error();
+    return ok;
+}
+
+template <typename T>
+bool SymbolTemplate<T>::load(ModelFileReader& reader) {
+    float blurLevel = 0;
+    uint32_t n = 0;
+    if (!reader.read_i32(symbol_id) || !reader.read_bytes(&symbol, 1) || !reader.read_i32(encoding) ||
+        !reader.read_f32(blurLevel) || !reader.read_u32(n))
+        return false;
+    blur = blurLevel;
+    if (n > kMaxCount) n = kMaxCount;
+    if (!reader.fits(recordBytesAfterCount(n)))
+        return reader.fail("template of " + std::to_string(n) + " samples ends past the end of the file");
+
+    if (n != n_samples) {
+        n_samples = n;
+        if (reader.size_known()) {
+            setup_storage();
+        } else {
+            // The arrays grow as the data arrives.
+            mean.clear();
+            precision.clear();
+            distributions.clear();
+            fit_prior_mean = {{1, 0}};
+            fit_prior_precision = {{0, 0, 0, 0}};
+        }
+    }
+    if (!reader.read_i32(left_padding) || !reader.read_i32(right_padding) || !reader.read_floats(mean, n) ||
+        !reader.read_floats(precision, std::size_t(n) * n))
+        return false;
+    if (distributions.size() > n) distributions.resize(n);
+    for (unsigned i = 0; i < n; ++i) {
+        if (i == distributions.size()) distributions.emplace_back();
+        if (!distributions[i].load(reader)) return false;
+    }
+    return true;
+}
+
+template <typename T>
+bool SymbolTemplate<T>::save(std::ostream& out) const {
+    if (mean.size() != n_samples || precision.size() != std::size_t(n_samples) * n_samples ||
+        distributions.size() != n_samples)
+        return false;
+    ModelFileWriter writer(out);
+    writer.write_i32(symbol_id);
+    writer.write_byte(symbol);
+    writer.write_i32(encoding);
+    writer.write_f32(blur);
+    writer.write_u32(n_samples);
+    writer.write_i32(left_padding);
+    writer.write_i32(right_padding);
+    writer.write_floats(mean.data(), mean.size());
+    writer.write_floats(precision.data(), precision.size());
+    for (const NPDistribution<T, T>& d : distributions)
+        if (!d.save(out)) return false;
+    return writer.good();
+}
+
+template class SymbolTemplate<float>;

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "image/KiroImageView.h"
+#include "models/NPDistribution.h"
+
+#include <array>
+#include <cstdint>
+#include <istream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+class AffineFitSolver;
+class ModelFileReader;
+
+// The learned appearance of one symbol (a digit in one encoding, or a guard) at
+// one blur level: the mean of an N-sample window of the signal, its precision
+// (inverse covariance) matrix and, per sample, the distribution of the
+// brightness-mapped signal value.
+//
+// The arrays are held by value, so a template copies and moves like any other
+// value; the solver is shared with the other templates of its length and
+// belongs to the set.
+template <typename T>
+class SymbolTemplate {
+public:
+    // Template value ≈ a × signal value + b over the window.
+    struct FitResult {
+        T a = 0;
+        T b = 0;
+        T cost = 0;        // sqrt of the weighted squared misfit, or -1.0 when not asked for
+        T signal_mean = 0; // mean of the N sampled signal values
+    };
+
+    SymbolTemplate() = default;
+    SymbolTemplate(int symbol_id, char symbol, int encoding, T blur, unsigned n_samples, int left_padding,
+                   int right_padding);
+
+    // Zeroed mean (N) and precision (N x N) arrays, the prior reset to gain 1
+    // and offset 0, and N distributions.
+    void setup_storage();
+
+    int get_symbol_id() const { return symbol_id; }
+    char get_symbol() const { return symbol; }
+    int get_encoding() const { return encoding; }
+    T get_blur() const { return blur; }
+    unsigned get_n_samples() const { return n_samples; }
+    int get_left_padding() const { return left_padding; }
+    int get_right_padding() const { return right_padding; }
+    const T* get_mean() const { return mean.data(); }
+    T* get_mean() { return mean.data(); }
+    T* get_precision() { return precision.data(); }
+    const T* get_precision() const { return precision.data(); }
+    std::vector<NPDistribution<T, T>>& get_distributions() { return distributions; }
+    const std::vector<NPDistribution<T, T>>& get_distributions() const { return distributions; }
+
+    void set_a_fit_sigma(T sigma) { a_fit_sigma = sigma; }
+    void set_b_fit_sigma(T sigma) { b_fit_sigma = sigma; }
+    void set_solver(AffineFitSolver* s) { solver = s; }
+    AffineFitSolver* get_solver() const { return solver; }
+
+    // The symbol character followed by a, b or c for the encodings 0, 1, 2 and
+    // by a space for any other encoding.
+    std::string get_name() const;
+
+    // Fits gain and offset to the N samples taken evenly from start to end of
+    // row 0 of the signal. Needs a solver of the template's length.
+    void fit_signal(const KiroImageView<T>& signal, T start, T end, FitResult& result, bool want_cost);
+    // Sum of the log probabilities of the window mapped by the fit.
+    T evaluate_likelihood(const KiroImageView<T>& signal, T start, T end, const FitResult& fit) const;
+
+    // One template record; fails (error, when given, says why) on a record
+    // that does not fit in the rest of the stream or holds a bad distribution.
+    bool load(std::istream& in, std::string* error = nullptr);
+    bool load(ModelFileReader& reader);
+    bool save(std::ostream& out) const;
+
+private:
+    int32_t symbol_id = -1;
+    char symbol = 0;
+    int32_t encoding = 0;
+    T blur = 0;
+    uint32_t n_samples = 0;
+    int32_t left_padding = 0;
+    int32_t right_padding = 0;
+    std::vector<T> mean;
+    std::vector<T> precision;
+    std::array<T, 2> fit_prior_mean{{1, 0}};
+    std::array<T, 4> fit_prior_precision{{0, 0, 0, 0}};
+    T a_fit_sigma = 1000;
+    T b_fit_sigma = 1000;
+    AffineFitSolver* solver = nullptr;
+    std::vector<NPDistribution<T, T>> distributions;
+};

@@ -1,0 +1,220 @@
+#include "ModelFixtures.h"
+
+#include "models/AffineFitSolver.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+namespace {
+
+using Template = SymbolTemplate<float>;
+using Fit = Template::FitResult;
+
+// A template of n samples with a random symmetric, diagonally dominant
+// precision matrix and its own solver.
+struct FitFixture {
+    Template t;
+    AffineFitSolver solver;
+
+    FitFixture(unsigned n, unsigned seed) : t(0, '0', 0, 1.0f, n, 0, 0), solver(n) {
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<float> u(-0.2f, 0.2f);
+        float* W = t.get_precision();
+        for (unsigned i = 0; i < n; ++i)
+            for (unsigned j = 0; j <= i; ++j) W[i * n + j] = W[j * n + i] = i == j ? 2.0f + u(rng) : u(rng);
+        t.set_solver(&solver);
+    }
+    void setMean(const std::vector<float>& m) { std::copy(m.begin(), m.end(), t.get_mean()); }
+};
+
+std::vector<float> rampSignal(unsigned n) {
+    std::vector<float> s(n);
+    for (unsigned i = 0; i < n; ++i) s[i] = 30.0f + 7.0f * float(i) + 20.0f * std::sin(0.7f * float(i));
+    return s;
+}
+
+TEST(TemplateFit, RecoversKnownGainAndOffset) {
+    const unsigned n = 12;
+    const std::vector<float> s = rampSignal(n + 4);
+    KiroImageView<float> view(uint32_t(s.size()), 1, uint32_t(s.size()), const_cast<float*>(s.data()));
+    FitFixture f(n, 1);
+    // The window runs over samples 2 ... 13 exactly.
+    std::vector<float> m(n);
+    for (unsigned i = 0; i < n; ++i) m[i] = 0.8f * s[i + 2] + 12.0f;
+    f.setMean(m);
+
+    Fit r;
+    f.t.fit_signal(view, 2.0f, 13.0f, r, true);
+    EXPECT_NEAR(r.a, 0.8f, 1e-3f);
+    EXPECT_NEAR(r.b, 12.0f, 0.1f);
+    EXPECT_NEAR(r.cost, 0.0f, 0.05f);
+    float mean = 0;
+    for (unsigned i = 0; i < n; ++i) mean += s[i + 2];
+    EXPECT_NEAR(r.signal_mean, mean / float(n), 1e-3f);
+
+    f.t.fit_signal(view, 2.0f, 13.0f, r, false);
+    EXPECT_EQ(r.cost, -1.0f);
+}
+
+TEST(TemplateFit, WindowBetweenSamplesIsInterpolated) {
+    // On a straight line interpolation is exact, so the fit is too.
+    std::vector<float> s(20);
+    for (unsigned i = 0; i < s.size(); ++i) s[i] = 10.0f + 3.0f * float(i);
+    KiroImageView<float> view(20, 1, 20, s.data());
+    FitFixture f(6, 2);
+    std::vector<float> m(6);
+    for (unsigned i = 0; i < 6; ++i) m[i] = 2.0f * (10.0f + 3.0f * (1.5f + 2.5f * float(i))) - 40.0f;
+    f.setMean(m);
+    Fit r;
+    f.t.fit_signal(view, 1.5f, 14.0f, r, true);
+    EXPECT_NEAR(r.a, 2.0f, 1e-3f);
+    EXPECT_NEAR(r.b, -40.0f, 0.1f);
+    EXPECT_NEAR(r.cost, 0.0f, 0.05f);
+}
+
+TEST(TemplateFit, SignalEqualToTheMeanFitsExactlyWhateverThePrior) {
+    const std::vector<float> s = rampSignal(8);
+    KiroImageView<float> view(8, 1, 8, const_cast<float*>(s.data()));
+    for (float aSigma : {1000.0f, 0.25f, 1e-4f}) {
+        FitFixture f(8, 3);
+        f.setMean(s);
+        f.t.set_a_fit_sigma(aSigma);
+        Fit r;
+        f.t.fit_signal(view, 0.0f, 7.0f, r, true);
+        EXPECT_NEAR(r.a, 1.0f, 1e-4f) << aSigma;
+        EXPECT_NEAR(r.b, 0.0f, 1e-2f) << aSigma;
+        EXPECT_NEAR(r.cost, 0.0f, 1e-2f) << aSigma;
+    }
+}
+
+TEST(TemplateFit, TinyGainSigmaHoldsTheGainNearOne) {
+    const std::vector<float> s = rampSignal(10);
+    KiroImageView<float> view(10, 1, 10, const_cast<float*>(s.data()));
+    FitFixture f(10, 4);
+    std::vector<float> m(10);
+    for (unsigned i = 0; i < 10; ++i) m[i] = 0.5f * s[i] + 10.0f;
+    f.setMean(m);
+    Fit loose, tight;
+    f.t.fit_signal(view, 0.0f, 9.0f, loose, false);
+    f.t.set_a_fit_sigma(1e-3f);
+    f.t.fit_signal(view, 0.0f, 9.0f, tight, false);
+    EXPECT_NEAR(loose.a, 0.5f, 1e-3f);
+    EXPECT_NEAR(tight.a, 1.0f, 1e-2f);
+    // The offset takes up what the gain may not.
+    EXPECT_LT(tight.b, loose.b);
+}
+
+// The solver's arithmetic written out as the plain formulas, sums in the
+// order they name (Aᵀ W column by column).
+void referenceSolve(const std::vector<float>& s, const float* m, const float* W, const float* P, float& a,
+                    float& b) {
+    const unsigned N = unsigned(s.size());
+    std::vector<float> r(N), B0(N), B1(N);
+    for (unsigned i = 0; i < N; ++i) r[i] = m[i] - (s[i] * 1.0f + 1.0f * 0.0f);
+    for (unsigned j = 0; j < N; ++j) {
+        float b0 = 0, b1 = 0;
+        for (unsigned i = 0; i < N; ++i) {
+            b0 += W[i * N + j] * s[i];
+            b1 += W[i * N + j] * 1.0f;
+        }
+        B0[j] = b0;
+        B1[j] = b1;
+    }
+    float M00 = P[0], M10 = P[2], M11 = P[3], g0 = 0, g1 = 0;
+    for (unsigned k = 0; k < N; ++k) M00 += B0[k] * s[k];
+    for (unsigned k = 0; k < N; ++k) M10 += 1.0f * B0[k];
+    for (unsigned k = 0; k < N; ++k) M11 += B1[k] * 1.0f;
+    for (unsigned k = 0; k < N; ++k) g0 += B0[k] * r[k];
+    for (unsigned k = 0; k < N; ++k) g1 += B1[k] * r[k];
+    const float D1 = (M00 / M10) * M11 - M10;
+    const float D2 = M00 - (M10 / M11) * M10;
+    const float D3 = M11 - (M10 / M00) * M10;
+    a = 1.0f + (g0 / D2 - g1 / D1);
+    b = 0.0f + (g1 / D3 - g0 / D1);
+}
+
+TEST(TemplateFit, MatchesTheFormulasToTheLastBit) {
+    for (unsigned seed = 10; seed < 20; ++seed) {
+        const unsigned n = 5 + seed % 7;
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<float> u(0.0f, 255.0f);
+        std::vector<float> s(n), m(n);
+        for (unsigned i = 0; i < n; ++i) {
+            s[i] = u(rng);
+            m[i] = u(rng);
+        }
+        KiroImageView<float> view(n, 1, n, s.data());
+        FitFixture f(n, seed);
+        f.setMean(m);
+        f.t.set_a_fit_sigma(0.25f);
+        Fit r;
+        f.t.fit_signal(view, 0.0f, float(n - 1), r, true);
+        const float P[4] = {1.0f / (0.25f * 0.25f), 0.0f, 0.0f, 1.0f / (1000.0f * 1000.0f)};
+        float a = 0, b = 0;
+        referenceSolve(s, m.data(), f.t.get_precision(), P, a, b);
+        EXPECT_EQ(r.a, a) << seed;
+        EXPECT_EQ(r.b, b) << seed;
+
+        double misfit = 0;
+        const float* W = f.t.get_precision();
+        for (unsigned i = 0; i < n; ++i)
+            for (unsigned j = 0; j < n; ++j)
+                misfit += double(r.a * s[i] + r.b - m[i]) * W[i * n + j] * double(r.a * s[j] + r.b - m[j]);
+        EXPECT_NEAR(r.cost, std::sqrt(misfit), 1e-3 * std::sqrt(misfit)) << seed;
+    }
+}
+
+TEST(TemplateFit, WithoutAMatchingSolverNothingIsFitted) {
+    std::vector<float> s = rampSignal(6);
+    KiroImageView<float> view(6, 1, 6, s.data());
+    Template t(0, '0', 0, 1.0f, 4, 0, 0);
+    Fit r;
+    t.fit_signal(view, 0.0f, 3.0f, r, true);
+    EXPECT_EQ(r.a, 1.0f);
+    EXPECT_EQ(r.b, 0.0f);
+    EXPECT_TRUE(std::isinf(r.cost));
+    AffineFitSolver wrongLength(5);
+    t.set_solver(&wrongLength);
+    t.fit_signal(view, 0.0f, 3.0f, r, false);
+    EXPECT_EQ(r.cost, -1.0f);
+    // Windows past both ends of the signal are extrapolated from the end samples.
+    AffineFitSolver solver(4);
+    t.set_solver(&solver);
+    t.fit_signal(view, -10.0f, 40.0f, r, true);
+    EXPECT_TRUE(std::isfinite(r.signal_mean));
+}
+
+TEST(TemplateLikelihood, SumsTheBinsOfTheMappedWindow) {
+    const unsigned n = 4;
+    Template t = fixtures::makeTemplate(1, '1', 0, 1.0f, n, 16);
+    std::vector<float> s = {0.0f, 32.0f, 64.0f, 96.0f, 128.0f};
+    KiroImageView<float> view(5, 1, 5, s.data());
+    const auto& d = t.get_distributions();
+
+    Fit identity{1.0f, 0.0f, -1.0f, 0.0f};
+    float expected = 0;
+    for (unsigned i = 0; i < n; ++i) expected += d[i][d[i].compute_index(s[i])];
+    EXPECT_FLOAT_EQ(t.evaluate_likelihood(view, 0.0f, 3.0f, identity), expected);
+
+    // Mapped values outside [0, 255] are scored as 0 and as 255.
+    Fit low{1.0f, -1000.0f, -1.0f, 0.0f}, high{1.0f, 1000.0f, -1.0f, 0.0f};
+    float first = 0, last = 0;
+    for (unsigned i = 0; i < n; ++i) {
+        first += d[i][0];
+        last += d[i][15];
+    }
+    EXPECT_FLOAT_EQ(t.evaluate_likelihood(view, 0.0f, 3.0f, low), first);
+    EXPECT_FLOAT_EQ(t.evaluate_likelihood(view, 0.0f, 3.0f, high), last);
+
+    // A window reaching the last sample, or past it, stays inside the signal.
+    EXPECT_TRUE(std::isfinite(t.evaluate_likelihood(view, 1.0f, 4.0f, identity)));
+    EXPECT_TRUE(std::isfinite(t.evaluate_likelihood(view, 2.0f, 9.0f, identity)));
+    Fit nan{std::nanf(""), 0.0f, -1.0f, 0.0f};
+    EXPECT_TRUE(std::isfinite(t.evaluate_likelihood(view, 0.0f, 3.0f, nan)));
+
+    EXPECT_EQ(Template().evaluate_likelihood(view, 0.0f, 3.0f, identity), 0.0f);
+}
+
+} // namespace

@@ -1,0 +1,98 @@
+#include "ToolRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace synthtest;
+
+class VexoSynthToolTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!haveVexoSynth()) GTEST_SKIP() << "vexo-synth is not built (" << vexoSynthPath() << ")";
+        ASSERT_TRUE(dir_.ok());
+    }
+
+    // Runs vexo-synth with `args` in the scratch directory; its output goes
+    // to files there.
+    int synth(const std::string& args) {
+        return run("cd " + quote(dir_.path().string()) + " && " + quote(vexoSynthPath()) + " " + args +
+                   " >stdout.txt 2>stderr.txt");
+    }
+    std::string stdoutText() const { return readFile(dir_ / "stdout.txt"); }
+    std::string stderrText() const { return readFile(dir_ / "stderr.txt"); }
+
+    ScratchDir dir_;
+};
+
+TEST_F(VexoSynthToolTest, BadArgumentsExitWithStatusTwoAndAMessage) {
+    const char* cases[] = {
+        "",                                                          // neither mode
+        "--bogus",                                                   // unknown option
+        "--type code39 --digits 123 --out f.png",                    // unknown type
+        "--type ean13 --digits 4006381333932 --out f.png",           // wrong check digit
+        "--type ean13 --digits 400638133393",                        // no --out
+        "--type ean13 --digits 400638133393 --out f.png --blur 0:1", // range for one frame
+        "--type ean13 --digits 400638133393 --out f.png --blur -1",  // out of range
+        "--type ean13 --digits 400638133393 --out f.png --blur abc", // not a number
+        "--type ean13 --digits 400638133393 --out f.png --size 640", // not WxH
+        "--type ean13 --digits 400638133393 --out f.png --dark 1,2", // not V or R,G,B
+        "--type ean13 --digits 400638133393 --out f.png --count 3",  // batch option
+        "--out-dir d --count 0",                                     // no frames
+        "--out-dir d --count 3 --span 0.8:0.5",                      // LO above HI
+        "--out-dir d --count 3 --curve 0:200",                       // end out of range
+        "--out-dir d --count 3 --types ean13,qr",                    // unknown type
+        "--out-dir d --count 3 --digits 400638133393",               // one-frame option
+    };
+    for (const char* args : cases) {
+        EXPECT_EQ(synth(args), 2) << args;
+        EXPECT_NE(stderrText().find("vexo-synth: "), std::string::npos) << args << ": " << stderrText();
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "f.png"));
+    EXPECT_EQ(synth("--help"), 0);
+}
+
+TEST_F(VexoSynthToolTest, OneFramePrintsItsReading) {
+    ASSERT_EQ(synth("--type upca --digits 03600029145 --out f.png --blur 0.4 --colour"), 0) << stderrText();
+    EXPECT_EQ(stdoutText(), "036000291452\n");
+    EXPECT_EQ(readFile(dir_ / "f.png").substr(1, 3), "PNG");
+    // A file that cannot be written is not a usage error.
+    EXPECT_EQ(synth("--type upca --digits 03600029145 --out no/such/dir/f.png"), 1);
+}
+
+TEST_F(VexoSynthToolTest, BatchWritesFramesReadingsAndAnIndexThatRendersThemAgain) {
+    const std::string batch = "--count 12 --seed 5 --blur 0:1.2 --span 0.4:0.8 --noise 3 --curve 0:60 "
+                              "--tilt -2:2 --size 320x240";
+    ASSERT_EQ(synth("--out-dir a " + batch), 0) << stderrText();
+    ASSERT_EQ(synth("--out-dir b " + batch), 0) << stderrText();
+    const std::string index = readFile(dir_ / "a/index.tsv");
+    EXPECT_EQ(index, readFile(dir_ / "b/index.tsv")); // a seed gives the same batch
+
+    Table t = readTable(dir_ / "a/index.tsv");
+    ASSERT_EQ(t.rows.size(), 12u);
+    for (size_t r = 0; r < t.rows.size(); ++r) {
+        ASSERT_EQ(t.rows[r].size(), t.header.size()) << r;
+        const std::string stem = std::string(4 - std::to_string(r).size(), '0') + std::to_string(r);
+        EXPECT_EQ(t.at(r, "file"), stem + ".png");
+        EXPECT_EQ(readFile(dir_ / ("a/" + stem + ".txt")), t.at(r, "reading") + "\n");
+        EXPECT_EQ(readFile(dir_ / ("a/" + stem + ".png")), readFile(dir_ / ("b/" + stem + ".png")));
+    }
+
+    // Every row holds all it takes to render its frame again in one-frame mode.
+    for (size_t r : {0u, 7u}) {
+        std::string args = "--out again.png";
+        for (const char* column : {"type", "digits", "seed", "size", "span", "module-px", "offset-x",
+                                   "offset-y", "bar-height", "dark", "light", "background", "blur",
+                                   "ink-spread", "noise", "gradient-x", "gradient-y", "tilt", "curve"})
+            args += std::string(" --") + column + " " + t.at(r, column);
+        if (t.at(r, "colour") == "1") args += " --colour";
+        if (t.at(r, "rotate180") == "1") args += " --rotate180";
+        ASSERT_EQ(synth(args), 0) << args << ": " << stderrText();
+        EXPECT_EQ(stdoutText(), t.at(r, "reading") + "\n");
+        EXPECT_EQ(readFile(dir_ / "again.png"), readFile(dir_ / ("a/" + t.at(r, "file")))) << args;
+    }
+}
+
+} // namespace

@@ -1,0 +1,425 @@
+// vexo-synth: renders barcode frames whose reading and degradation are known.
+//
+//   one frame: vexo-synth --type ean13 --digits 400638133393 --out frame.png [settings]
+//   a batch:   vexo-synth --out-dir DIR --count N --seed S [--types ean13,upca,ean8,upce]
+//                         [--blur LO:HI] [--span LO:HI] ... [settings]
+//
+// A batch writes DIR/NNNN.png, DIR/NNNN.txt (the expected reading) and
+// DIR/index.tsv (one row per frame: file, reading, type, digits, noise seed
+// and every rendering setting, under the names of the options, so that any
+// row can be rendered again in one-frame mode). In a batch every numeric
+// setting may be a range LO:HI, drawn uniformly per frame, and the digits are
+// random. Bad arguments print a message and exit with status 2; a file that
+// cannot be written exits with status 1.
+
+#include "synth/FrameRenderer.h"
+#include "synth/Random.h"
+#include "synth/Symbol.h"
+
+#include "stb_image_write.h"
+
+#include <CLI/CLI.hpp>
+
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kUsageError = 2;
+constexpr int kIoError = 1;
+constexpr int kMaxCount = 1000000;
+
+struct UsageError {
+    std::string message;
+};
+
+std::string formatNumber(double v) {
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, v); // shortest form that reads back exactly
+    return std::string(buf, r.ptr);
+}
+
+double parseNumber(const std::string& text, const std::string& option) {
+    double v = 0.0;
+    const char* end = text.data() + text.size();
+    auto r = std::from_chars(text.data(), end, v);
+    if (text.empty() || r.ec != std::errc() || r.ptr != end || !std::isfinite(v))
+        throw UsageError{"--" + option + ": '" + text + "' is not a number"};
+    return v;
+}
+
+// A value or a range LO:HI, drawn uniformly.
+struct Range {
+    double lo = 0.0;
+    double hi = 0.0;
+
+    bool single() const { return lo == hi; }
+    double draw(synth::Random& random) const { return single() ? lo : random.uniform(lo, hi); }
+};
+
+Range parseRange(const std::string& text, const std::string& option) {
+    auto colon = text.find(':');
+    if (colon == std::string::npos) {
+        double v = parseNumber(text, option);
+        return {v, v};
+    }
+    Range r{parseNumber(text.substr(0, colon), option), parseNumber(text.substr(colon + 1), option)};
+    if (r.lo > r.hi) throw UsageError{"--" + option + ": range '" + text + "' has LO above HI"};
+    return r;
+}
+
+// A grey level "V" or a colour "R,G,B", 0 to 255.
+synth::Rgb parseLevel(const std::string& text, const std::string& option) {
+    std::vector<double> v;
+    std::stringstream in(text);
+    for (std::string part; std::getline(in, part, ',');) v.push_back(parseNumber(part, option));
+    if (v.size() == 1) return {v[0], v[0], v[0]};
+    if (v.size() == 3 && text.back() != ',') return {v[0], v[1], v[2]};
+    throw UsageError{"--" + option + ": '" + text + "' is neither a level V nor R,G,B"};
+}
+
+std::string formatLevel(const synth::Rgb& c) {
+    if (c.r == c.g && c.g == c.b) return formatNumber(c.r);
+    return formatNumber(c.r) + "," + formatNumber(c.g) + "," + formatNumber(c.b);
+}
+
+void parseSize(const std::string& text, int& width, int& height) {
+    auto x = text.find('x');
+    if (x != std::string::npos) {
+        const char* begin = text.data();
+        const char* mid = begin + x;
+        const char* end = begin + text.size();
+        auto rw = std::from_chars(begin, mid, width);
+        auto rh = std::from_chars(mid + 1, end, height);
+        if (x > 0 && rw.ec == std::errc() && rw.ptr == mid && rh.ec == std::errc() && rh.ptr == end) return;
+    }
+    throw UsageError{"--size: '" + text + "' is not WIDTHxHEIGHT"};
+}
+
+// The command line as given, before parsing its values.
+struct Arguments {
+    std::string type, digits, out;
+    std::string outDir, types = "ean13,upca,ean8,upce";
+    int count = 0;
+    uint64_t seed = 1;
+    std::string size;
+    bool colour = false, rotate180 = false;
+    // Default to those of synth::RenderSettings (set in main).
+    std::string span, modulePx, offsetX, offsetY, barHeight, blur, inkSpread, noise, gradientX, gradientY,
+        tilt, curve;
+    std::string dark, light, background;
+};
+
+// The rendering settings, each numeric one a range.
+struct SettingRanges {
+    int width = 0, height = 0;
+    bool colour = false, rotate180 = false;
+    Range span, modulePx, offsetX, offsetY, barHeight, blur, inkSpread, noise, gradientX, gradientY, tilt,
+        curve;
+    synth::Rgb dark, light, background;
+
+    std::vector<std::pair<const char*, const Range*>> ranges() const {
+        return {{"span", &span},
+                {"module-px", &modulePx},
+                {"offset-x", &offsetX},
+                {"offset-y", &offsetY},
+                {"bar-height", &barHeight},
+                {"blur", &blur},
+                {"ink-spread", &inkSpread},
+                {"noise", &noise},
+                {"gradient-x", &gradientX},
+                {"gradient-y", &gradientY},
+                {"tilt", &tilt},
+                {"curve", &curve}};
+    }
+
+    // The settings with every range resolved by `pick`.
+    template <class Pick>
+    synth::RenderSettings resolve(Pick pick) const {
+        synth::RenderSettings s;
+        s.width = width;
+        s.height = height;
+        s.colour = colour;
+        s.rotate180 = rotate180;
+        s.span = pick(span);
+        s.moduleWidth = pick(modulePx);
+        s.offsetX = pick(offsetX);
+        s.offsetY = pick(offsetY);
+        s.barHeight = pick(barHeight);
+        s.blur = pick(blur);
+        s.inkSpread = pick(inkSpread);
+        s.noise = pick(noise);
+        s.gradientX = pick(gradientX);
+        s.gradientY = pick(gradientY);
+        s.tilt = pick(tilt);
+        s.curvature = pick(curve);
+        s.dark = dark;
+        s.light = light;
+        s.background = background;
+        return s;
+    }
+
+    // Drawn in a fixed order, so that a seed gives the same settings.
+    synth::RenderSettings draw(synth::Random& random) const {
+        return resolve([&random](const Range& r) { return r.draw(random); });
+    }
+    synth::RenderSettings lowest() const {
+        return resolve([](const Range& r) { return r.lo; });
+    }
+    synth::RenderSettings highest() const {
+        return resolve([](const Range& r) { return r.hi; });
+    }
+};
+
+SettingRanges parseSettings(const Arguments& a) {
+    SettingRanges r;
+    parseSize(a.size, r.width, r.height);
+    r.colour = a.colour;
+    r.rotate180 = a.rotate180;
+    r.span = parseRange(a.span, "span");
+    r.modulePx = parseRange(a.modulePx, "module-px");
+    r.offsetX = parseRange(a.offsetX, "offset-x");
+    r.offsetY = parseRange(a.offsetY, "offset-y");
+    r.barHeight = parseRange(a.barHeight, "bar-height");
+    r.blur = parseRange(a.blur, "blur");
+    r.inkSpread = parseRange(a.inkSpread, "ink-spread");
+    r.noise = parseRange(a.noise, "noise");
+    r.gradientX = parseRange(a.gradientX, "gradient-x");
+    r.gradientY = parseRange(a.gradientY, "gradient-y");
+    r.tilt = parseRange(a.tilt, "tilt");
+    r.curve = parseRange(a.curve, "curve");
+    r.dark = parseLevel(a.dark, "dark");
+    r.light = parseLevel(a.light, "light");
+    r.background = parseLevel(a.background, "background");
+    // Both ends of every range must be renderable (the settings are checked
+    // one by one, so that is enough).
+    for (const synth::RenderSettings& s : {r.lowest(), r.highest()}) {
+        std::string problem = synth::checkSettings(s);
+        if (!problem.empty()) throw UsageError{problem};
+    }
+    return r;
+}
+
+std::vector<synth::SymbolType> parseTypes(const std::string& text) {
+    std::vector<synth::SymbolType> types;
+    std::stringstream in(text);
+    for (std::string name; std::getline(in, name, ',');) {
+        auto t = synth::parseSymbolType(name);
+        if (!t) throw UsageError{"--types: unknown type '" + name + "' (ean13, upca, ean8, upce)"};
+        types.push_back(*t);
+    }
+    if (types.empty()) throw UsageError{"--types: no type given"};
+    return types;
+}
+
+bool writePng(const std::string& path, const synth::Frame& f) {
+    return stbi_write_png(path.c_str(), f.width, f.height, f.channels, f.pixels.data(),
+                          f.width * f.channels) != 0;
+}
+
+// Random digits for a symbol of `type`, without the check digit.
+std::string randomDigits(synth::SymbolType type, synth::Random& random) {
+    using synth::SymbolType;
+    int length = type == SymbolType::EAN13 ? 12 : type == SymbolType::UPCA ? 11 : 7;
+    std::string d;
+    for (int i = 0; i < length; ++i) d += static_cast<char>('0' + random.below(10));
+    if (type == SymbolType::UPCE) d[0] = static_cast<char>('0' + random.below(2)); // number system 0 or 1
+    return d;
+}
+
+const char* kIndexHeader =
+    "file\treading\ttype\tdigits\tseed\tsize\tcolour\tspan\tmodule-px\toffset-x\toffset-y\t"
+    "bar-height\tdark\tlight\tbackground\tblur\tink-spread\tnoise\tgradient-x\tgradient-y\t"
+    "tilt\tcurve\trotate180\tsymbol-left\tsymbol-right\tmodule-width-px\tblur-sigma-px\n";
+
+std::string indexRow(const std::string& file, const synth::Symbol& symbol, uint64_t seed,
+                     const synth::RenderSettings& s, const synth::Frame& f) {
+    std::string row = file + '\t' + symbol.reading + '\t' + synth::symbolTypeName(symbol.type) + '\t' +
+                      symbol.digits + '\t' + std::to_string(seed) + '\t' + std::to_string(s.width) + 'x' +
+                      std::to_string(s.height) + '\t' + (s.colour ? "1" : "0");
+    for (double v : {s.span, s.moduleWidth, s.offsetX, s.offsetY, s.barHeight}) row += '\t' + formatNumber(v);
+    for (const synth::Rgb& c : {s.dark, s.light, s.background}) row += '\t' + formatLevel(c);
+    for (double v : {s.blur, s.inkSpread, s.noise, s.gradientX, s.gradientY, s.tilt, s.curvature})
+        row += '\t' + formatNumber(v);
+    row += s.rotate180 ? "\t1" : "\t0";
+    for (double v : {f.symbolLeft, f.symbolRight, f.moduleWidth, f.blurSigma}) row += '\t' + formatNumber(v);
+    return row + '\n';
+}
+
+int runOne(const Arguments& a, const SettingRanges& ranges) {
+    if (a.type.empty() || a.digits.empty() || a.out.empty())
+        throw UsageError{"one frame needs --type, --digits and --out (or give --out-dir for a batch)"};
+    if (a.count != 0) throw UsageError{"--count needs --out-dir"};
+    for (auto& [name, range] : ranges.ranges())
+        if (!range->single()) throw UsageError{std::string("--") + name + ": one frame takes a single value"};
+    auto type = synth::parseSymbolType(a.type);
+    if (!type) throw UsageError{"--type: unknown type '" + a.type + "' (ean13, upca, ean8, upce)"};
+    std::string error;
+    auto symbol = synth::makeSymbol(*type, a.digits, &error);
+    if (!symbol) throw UsageError{"--digits: " + error};
+
+    const synth::RenderSettings settings = ranges.lowest();
+    auto frame = synth::renderFrame(*symbol, settings, a.seed, &error);
+    if (!frame) throw UsageError{error};
+    if (!writePng(a.out, *frame)) {
+        std::cerr << "vexo-synth: cannot write " << a.out << "\n";
+        return kIoError;
+    }
+    std::cout << symbol->reading << "\n";
+    return 0;
+}
+
+int runBatch(const Arguments& a, const SettingRanges& ranges) {
+    if (!a.type.empty() || !a.digits.empty() || !a.out.empty())
+        throw UsageError{"--type, --digits and --out are for one frame; a batch uses --types"};
+    if (a.count < 1 || a.count > kMaxCount)
+        throw UsageError{"--count must be 1 to " + std::to_string(kMaxCount)};
+    const std::vector<synth::SymbolType> types = parseTypes(a.types);
+
+    namespace fs = std::filesystem;
+    const fs::path dir(a.outDir);
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (!fs::is_directory(dir)) {
+        std::cerr << "vexo-synth: cannot create directory " << a.outDir << "\n";
+        return kIoError;
+    }
+    std::ofstream index(dir / "index.tsv");
+    index << kIndexHeader;
+
+    const int digits = std::max(4, static_cast<int>(std::to_string(a.count - 1).size()));
+    for (int k = 0; k < a.count; ++k) {
+        // Each frame has its own stream, so frame k is the same in batches of
+        // any length.
+        synth::Random random(a.seed + 0x9E3779B97F4A7C15ull * static_cast<uint64_t>(k + 1));
+        synth::SymbolType type = types[random.below(static_cast<int>(types.size()))];
+        auto symbol = synth::makeSymbol(type, randomDigits(type, random));
+        synth::RenderSettings settings = ranges.draw(random);
+        uint64_t seed = random.next();
+        std::string error;
+        auto frame = synth::renderFrame(*symbol, settings, seed, &error);
+        if (!frame) throw UsageError{error};
+
+        std::string stem = std::to_string(k);
+        stem.insert(0, static_cast<size_t>(std::max(0, digits - static_cast<int>(stem.size()))), '0');
+        const std::string png = stem + ".png";
+        std::ofstream txt(dir / (stem + ".txt"));
+        txt << symbol->reading << "\n";
+        index << indexRow(png, *symbol, seed, settings, *frame);
+        if (!txt || !writePng((dir / png).string(), *frame)) {
+            std::cerr << "vexo-synth: cannot write " << (dir / png).string() << "\n";
+            return kIoError;
+        }
+    }
+    index.flush();
+    if (!index) {
+        std::cerr << "vexo-synth: cannot write " << (dir / "index.tsv").string() << "\n";
+        return kIoError;
+    }
+    std::cout << "wrote " << a.count << " frames to " << a.outDir << "\n";
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const synth::RenderSettings defaults;
+    Arguments a;
+    for (auto [text, value] : {std::pair{&a.span, defaults.span},
+                               {&a.modulePx, defaults.moduleWidth},
+                               {&a.offsetX, defaults.offsetX},
+                               {&a.offsetY, defaults.offsetY},
+                               {&a.barHeight, defaults.barHeight},
+                               {&a.blur, defaults.blur},
+                               {&a.inkSpread, defaults.inkSpread},
+                               {&a.noise, defaults.noise},
+                               {&a.gradientX, defaults.gradientX},
+                               {&a.gradientY, defaults.gradientY},
+                               {&a.tilt, defaults.tilt},
+                               {&a.curve, defaults.curvature}})
+        *text = formatNumber(value);
+    a.size = std::to_string(defaults.width) + "x" + std::to_string(defaults.height);
+    a.dark = formatLevel(defaults.dark);
+    a.light = formatLevel(defaults.light);
+    a.background = formatLevel(defaults.background);
+
+    CLI::App app{"Renders barcode frames whose reading and degradation are known.\n"
+                 "One frame: --type T --digits D --out FILE.png. A batch: --out-dir DIR --count N;\n"
+                 "there every numeric setting may be a range LO:HI, drawn per frame."};
+    app.add_option("--type", a.type, "ean13, upca, ean8 or upce (one frame)");
+    app.add_option("--digits", a.digits, "the number, with or without its check digit (one frame)");
+    app.add_option("--out", a.out, "PNG file to write (one frame)");
+    app.add_option("--out-dir", a.outDir, "directory for a batch of frames");
+    app.add_option("--count", a.count, "frames in the batch");
+    app.add_option("--types", a.types, "types drawn in a batch, comma-separated")->capture_default_str();
+    app.add_option("--seed", a.seed, "seed of the noise (one frame) or of the whole batch")
+        ->capture_default_str();
+    app.add_option("--size", a.size, "frame size")->capture_default_str()->type_name("WxH");
+    app.add_flag("--colour,--color", a.colour, "write RGB frames (grey by default)");
+    app.add_flag("--rotate180", a.rotate180, "turn the frames by 180 degrees");
+    app.add_option("--span", a.span, "extent of the bars as a fraction of the frame width")
+        ->capture_default_str()
+        ->type_name("V|LO:HI");
+    app.add_option("--module-px", a.modulePx, "module width in pixels at the centre; overrides --span")
+        ->capture_default_str()
+        ->type_name("V|LO:HI");
+    app.add_option("--offset-x", a.offsetX, "horizontal offset of the symbol's centre, pixels")
+        ->capture_default_str()
+        ->type_name("V|LO:HI");
+    app.add_option("--offset-y", a.offsetY, "vertical offset of the symbol's centre, pixels")
+        ->capture_default_str()
+        ->type_name("V|LO:HI");
+    app.add_option("--bar-height", a.barHeight, "bar height as a fraction of the frame height")
+        ->capture_default_str()
+        ->type_name("V|LO:HI");
+    app.add_option("--dark", a.dark, "bar level V or R,G,B")->capture_default_str()->type_name("V|R,G,B");
+    app.add_option("--light", a.light, "label level V or R,G,B")->capture_default_str()->type_name("V|R,G,B");
+    app.add_option("--background", a.background, "background level V or R,G,B")
+        ->capture_default_str()
+        ->type_name("V|R,G,B");
+    app.add_option("--blur", a.blur, "Gaussian blur sigma in module widths")
+        ->capture_default_str()
+        ->type_name("V|LO:HI");
+    app.add_option("--ink-spread", a.inkSpread, "bars wider by this fraction of a module")
+        ->capture_default_str()
+        ->type_name("V|LO:HI");
+    app.add_option("--noise", a.noise, "sensor noise sigma, grey levels")
+        ->capture_default_str()
+        ->type_name("V|LO:HI");
+    app.add_option("--gradient-x", a.gradientX, "illumination change across the frame width")
+        ->capture_default_str()
+        ->type_name("V|LO:HI");
+    app.add_option("--gradient-y", a.gradientY, "illumination change down the frame height")
+        ->capture_default_str()
+        ->type_name("V|LO:HI");
+    app.add_option("--tilt", a.tilt, "tilt of the bars, degrees")
+        ->capture_default_str()
+        ->type_name("V|LO:HI");
+    app.add_option("--curve", a.curve, "angle the symbol subtends on a cylinder, degrees")
+        ->capture_default_str()
+        ->type_name("V|LO:HI");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::cerr << "vexo-synth: " << e.what() << "\n(run vexo-synth --help for the options)\n";
+        return kUsageError;
+    }
+
+    try {
+        const SettingRanges ranges = parseSettings(a);
+        return a.outDir.empty() ? runOne(a, ranges) : runBatch(a, ranges);
+    } catch (const UsageError& e) {
+        std::cerr << "vexo-synth: " << e.message << "\n(run vexo-synth --help for the options)\n";
+        return kUsageError;
+    }
+}
