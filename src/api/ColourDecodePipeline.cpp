@@ -4,138 +4,128 @@
 
 #include "api/VexoBarcodeDecoder.h"
 
+#include "api/RunRecords.h"
+#include "hmm/HMMBarcodeMultiDecoder.h"
+#include "hmm/TempDecodeData.h"
 #include "scanline/BarcodeDecoder.h"
 #include "symbology/BCDTypes.h"
 
-#include <array>
+
+using namespace vexo;
 
 namespace {
 
-// The blur window of the hybrid algorithm: at or below the lower bound the
-// scan-line decoder, which has already failed, is the better reader; above the
-// upper bound not even the HMM decoder reads.
-constexpr float lowerBlurBound = 0.85f;
-constexpr float upperBlurBound = 1.65f;
+// Steps of the pipeline after the run records are set up; true when a valid
+// reading was copied into result, otherwise the results made went to choice.
+struct ColourSteps {
+    DecodeAlgorithm algorithm;
+    BarcodeDecoder<float>& scanLine;
+    HMMBarcodeMultiDecoder& hmm;
+    TempDecodeData<float>& temp;
+    RunRecords& records;
+    ResultChoice& choice;
 
-// What the pipeline did for one HMM type; copied into the result's runInfos.
-struct RunRecord {
-    BCDTypes type;
-    bool enabled;
-    float blur = -1.0f;
-    int32_t decision = -1; // 1 = run the HMM decoder, 0 = do not, -1 = no decoder
-    bool considered = false;
-};
-
-using RunRecords = std::array<RunRecord, 3>;
-
-RunRecords makeRunRecords(DecodeAlgorithm algorithm)
-{
-    return {RunRecord{EAN13, true}, RunRecord{UPCE, true}, RunRecord{EAN8, algorithm == DECODE_HMM}};
-}
-
-int32_t hybridDecision(float blur)
-{
-    if (lowerBlurBound >= blur) return 0;
-    return blur <= upperBlurBound ? 1 : 0;
-}
-
-BCTypes recordBCType(BCDTypes type)
-{
-    switch (type) {
-    case EAN13: return BCT_EAN13;
-    case UPCE: return BCT_UPCE;
-    default: return BCT_EAN8;
-    }
-}
-
-// The choice when nothing was valid: of the results made, in order, the most
-// probable one of a known type if its probability is above 0 (the first wins
-// a tie); otherwise the first one made; otherwise a default result. Kept as
-// the results come, so that no list of them is needed.
-class ResultChoice {
-public:
-    void offer(const DecodeResult& r)
+    // The scan-line attempt of the hybrid algorithm.
+    bool scanLineRead(const KiroImageView<KiroRGB>& working, DecodeResult& result, BCTypes type, short rowOffset,
+                      float curvature)
     {
-        if (!hasFirst_) {
-            first_ = r;
-            hasFirst_ = true;
+        DecodeResult scanned;
+        scanLine.decode(working, scanned, type, rowOffset, curvature, {});
+        scanned.usedWholeImageWidth = false;
+        if (!scanned.valid) {
+            choice.offer(scanned);
+            return false;
         }
-        if (r.bcType != -1 && r.probability > 0 && (!hasBest_ || r.probability > best_.probability)) {
-            best_ = r;
-            hasBest_ = true;
+        for (RunRecord& record : records) {
+            record.decision = 0;
+            record.considered = true;
+        }
+        result = scanned;
+        return true;
+    }
+
+    // The one-row signal of the whole frame, its limits and blur features.
+    void prepareSignal(const KiroImageView<KiroRGB>& frame, short rowOffset)
+    {
+        hmm.get_preprocessor().preprocess_and_find_limits(frame, rowOffset, temp);
+        if (temp.stage <= 2) return;
+        const float* values = temp.signal.row(0);
+        temp.signalValues.assign(values, values + temp.signal.width);
+        // A signal without usable limits or contrast gets no features and no
+        // blur estimate: the frame stays at stage 3.
+        if (hmm.get_blur_detector().compute_features(temp.signalValues, temp.leftLimit, temp.rightLimit,
+                                                      temp.blurFeatures))
+            temp.stage = 4;
+    }
+
+    void decide()
+    {
+        for (RunRecord& record : records) {
+            if (!record.enabled) {
+                record.decision = 0;
+                continue;
+            }
+            if (hmm.get_decoder(record.type) == nullptr) {
+                record.decision = -1;
+                continue;
+            }
+            float estimate = -1.0f;
+            if (temp.stage > 3) {
+                estimate = hmm.get_blur_detector().detect_blur(temp.blurFeatures, record.type);
+                temp.blurHint = false;
+                temp.blur = estimate;
+                temp.stage = 5;
+            }
+            record.blur = estimate;
+            record.decision = algorithm == DECODE_HMM ? 1 : hybridDecision(estimate);
         }
     }
 
-    const DecodeResult& chosen() const { return hasBest_ ? best_ : first_; }
-
-private:
-    DecodeResult first_; // default-constructed until a result is offered
-    DecodeResult best_;
-    bool hasFirst_ = false;
-    bool hasBest_ = false;
+    bool hmmRead(DecodeResult& result)
+    {
+        for (RunRecord& record : records) {
+            if (record.decision == -1) continue;
+            record.considered = true;
+            if (record.decision != 1) continue;
+            temp.blur = record.blur;
+            DecodeResult decoded;
+            hmm.get_decoder(record.type)->decode(decoded, temp);
+            decoded.usedWholeImageWidth = true;
+            if (decoded.valid) {
+                result = decoded;
+                return true;
+            }
+            choice.offer(decoded);
+        }
+        return false;
+    }
 };
-
-void fillRunInfos(const RunRecords& records, DecodeResult& result)
-{
-    result.runInfos.resize(records.size());
-    const BCDTypes resultType = bcTypeToBCDType(static_cast<BCTypes>(result.bcType));
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        const RunRecord& record = records[i];
-        BCTypeRunInfo& info = result.runInfos[i];
-        info.bcType = recordBCType(record.type);
-        info.blur = record.blur;
-        info.decision = record.decision;
-        info.considered = record.considered;
-        info.isResultType = record.type == resultType;
-    }
-}
 
 } // namespace
 
-void VexoBarcodeDecoder::decodeColour(const KiroImageView<KiroRGB>& /*frame*/, const KiroImageView<KiroRGB>& working,
+void VexoBarcodeDecoder::decodeColour(const KiroImageView<KiroRGB>& frame, const KiroImageView<KiroRGB>& working,
                                       DecodeResult& result, BCTypes type, short rowOffset, float curvature,
                                       bool fillRunInfo)
 {
     result.reset();
-    if (!scanLineDecoder) return;
-    if (algorithm == DECODE_SCANLINE) {
+    if (algorithm == DECODE_SCANLINE && scanLineDecoder) {
         scanLineDecoder->decode(working, result, type, rowOffset, curvature, {});
         result.usedWholeImageWidth = false;
         return;
     }
-    if (algorithm != DECODE_HYBRID && algorithm != DECODE_HMM) return;
+    if ((algorithm != DECODE_HYBRID && algorithm != DECODE_HMM) || !scanLineDecoder || !hmmDecoder || !tempData)
+        return;
 
     RunRecords records = makeRunRecords(algorithm);
     ResultChoice choice;
-    bool done = false;
-
-    if (algorithm == DECODE_HYBRID) {
-        DecodeResult scanned;
-        scanLineDecoder->decode(working, scanned, type, rowOffset, curvature, {});
-        scanned.usedWholeImageWidth = false;
-        if (scanned.valid) {
-            for (RunRecord& record : records) {
-                record.decision = 0;
-                record.considered = true;
-            }
-            result = scanned;
-            done = true;
-        } else {
-            choice.offer(scanned);
-        }
+    ColourSteps steps{algorithm, *scanLineDecoder, *hmmDecoder, *tempData, records, choice};
+    bool read = algorithm == DECODE_HYBRID && steps.scanLineRead(working, result, type, rowOffset, curvature);
+    if (!read) {
+        // The HMM path reads the whole frame: cropWidth does not reach it.
+        steps.prepareSignal(frame, rowOffset);
+        steps.decide();
+        read = steps.hmmRead(result);
     }
-
-    if (!done) {
-        // No HMM decoder is built yet: every enabled type has no decoder.
-        for (RunRecord& record : records) {
-            if (!record.enabled) {
-                record.decision = 0;
-                record.considered = true;
-            }
-        }
-        (void)hybridDecision;
-        result = choice.chosen();
-    }
-
+    if (!read) result = choice.chosen();
     if (fillRunInfo) fillRunInfos(records, result);
 }

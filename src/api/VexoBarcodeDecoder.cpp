@@ -1,6 +1,8 @@
 #include "api/VexoBarcodeDecoder.h"
 
 #include "api/DecodeWindow.h"
+#include "hmm/HMMBarcodeMultiDecoder.h"
+#include "hmm/TempDecodeData.h"
 #include "image/KiroImage.h"
 #include "scanline/BarcodeDecoder.h"
 #include "symbology/BCDTypes.h"
@@ -29,26 +31,38 @@ KiroImage<T>& frameCopy(std::unique_ptr<KiroImage<T>>& image, unsigned int width
 
 VexoBarcodeDecoder::VexoBarcodeDecoder() : algorithm(DECODE_HYBRID) {}
 
-VexoBarcodeDecoder::VexoBarcodeDecoder(DecodeAlgorithm algorithm_, const char* /*templateModelPath*/,
-                                       const char* /*blurModelPath*/, int deviceProfile)
+VexoBarcodeDecoder::VexoBarcodeDecoder(DecodeAlgorithm algorithm_, const char* templateModelPath,
+                                       const char* blurModelPath, int deviceProfile)
     : algorithm(algorithm_)
 {
-    switch (algorithm) {
-    case DECODE_SCANLINE:
-    case DECODE_HYBRID:
-    case DECODE_HMM:
-        scanLineDecoder = std::make_unique<BarcodeDecoder<float>>(static_cast<unsigned char>(deviceProfile));
-        break;
-    default:
-        break; // an unknown algorithm builds nothing
+    const auto profile = static_cast<unsigned char>(deviceProfile);
+    if (algorithm == DECODE_SCANLINE) {
+        scanLineDecoder = std::make_unique<BarcodeDecoder<float>>(profile);
+        return;
     }
+    if (algorithm != DECODE_HYBRID && algorithm != DECODE_HMM) return; // builds nothing
+
+    std::vector<BCDTypes> hmmTypes = {EAN13, UPCE};
+    if (algorithm == DECODE_HMM) hmmTypes.push_back(EAN8);
+    // The HMM side always uses its parameter set 1, whatever the camera profile.
+    hmmDecoder = std::make_unique<HMMBarcodeMultiDecoder>(1, templateModelPath ? templateModelPath : "",
+                                                          blurModelPath ? blurModelPath : "", hmmTypes);
+    scanLineDecoder = std::make_unique<BarcodeDecoder<float>>(profile);
+    tempData = std::make_unique<TempDecodeData<float>>();
 }
 
 VexoBarcodeDecoder::VexoBarcodeDecoder(const VexoBarcodeDecoder& /*other*/) : VexoBarcodeDecoder() {}
 
 VexoBarcodeDecoder& VexoBarcodeDecoder::operator=(const VexoBarcodeDecoder& /*other*/) { return *this; }
 
-VexoBarcodeDecoder::~VexoBarcodeDecoder() = default;
+VexoBarcodeDecoder::~VexoBarcodeDecoder()
+{
+    scanLineDecoder.reset();
+    hmmDecoder.reset();
+    rgbFrame.reset();
+    grayFrame.reset();
+    tempData.reset();
+}
 
 void VexoBarcodeDecoder::decode(const KiroImageView<unsigned char>* frame, unsigned int cropWidth,
                                 DecodeResult& result, BCTypes type, short rowOffset, float curvature,

@@ -22,8 +22,11 @@
 
 template <typename T>
 class BarcodeDecoder;
+class HMMBarcodeMultiDecoder;
 template <typename T>
 class KiroImage;
+template <typename T>
+struct TempDecodeData;
 
 class VEXO_API VexoBarcodeDecoder {
 public:
@@ -74,6 +77,8 @@ private:
 
     DecodeAlgorithm algorithm;
     std::unique_ptr<BarcodeDecoder<float>> scanLineDecoder;
+    std::unique_ptr<HMMBarcodeMultiDecoder> hmmDecoder; // the HMM algorithms only
     std::unique_ptr<KiroImage<KiroRGB>> rgbFrame;
     std::unique_ptr<KiroImage<unsigned char>> grayFrame;
+    std::unique_ptr<TempDecodeData<float>> tempData; // scratch of the HMM path
 };

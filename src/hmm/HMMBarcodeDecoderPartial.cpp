@@ -1,0 +1,218 @@
+// The observation stage: every allowed symbol of every position is fitted to
+// the resampled signal at 2K + 1 shifted placements.
+#include "hmm/HMMBarcodeDecoder.h"
+
+#include "hmm/NanSafeOrder.h"
+#include "models/SymbolTemplateSet.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <limits>
+
+using BeliefPropagation::BPVariableSet;
+
+namespace {
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+// Score of a placement whose template window or edge samples would reach
+// outside the signal, and of a candidate that no placement explains: low
+// enough never to win, finite so that the network stays finite.
+constexpr float kImpossible = -1000.0f;
+
+// i (a whole number) names a sample of a signal of this width.
+bool isSampleIndex(float i, uint32_t width) {
+    return i >= 0.0f && i < float(width);
+}
+
+// i clamped to the signal's samples (0 for NaN); width > 0.
+size_t clampedIndex(float i, uint32_t width) {
+    if (!(i > 0.0f)) return 0;
+    if (i >= float(width - 1)) return width - 1;
+    return size_t(i);
+}
+
+float normalLog(float d, float sigma) {
+    return -0.5f * ((d / sigma) * (d / sigma) + 1.837877f) - std::log(sigma);
+}
+
+float boundaryLog(int model, float d, float sigma) {
+    if (model == 1) return normalLog(d, sigma);
+    if (model == 3) {
+        const float beta = sigma * 0.70710677f;
+        return -0.6931472f - std::log(beta) - std::fabs(d) / beta;
+    }
+    return 0.0f;
+}
+
+} // namespace
+
+void HMMBarcodeDecoder::partial_decode_digit(const KiroImageView<float>& signal, unsigned position,
+                                             float left, float right, PartialDigitDecode& pd) {
+    const float M = float(format.total_modules());
+    const float p = (right - left) / M;
+    const std::pair<uint32_t, uint32_t>& range = format.module_ranges[position];
+    const float start = left + float(range.first) * p;
+    const float end = left + float(range.second) * p;
+    const float step = p * params->shift_step;
+    const int K = shift_steps();
+    const int S = shift_count();
+    const std::vector<uint8_t>& allowed = format.allowed_symbols[position];
+    const size_t C = allowed.size();
+    const uint32_t width = signal.width;
+
+    if (params->debug_print_positions) {
+        std::cout << format.names[position] << ": [" << start << ", " << end << ")" << std::endl;
+        std::cout << "\tValid Symbols: ";
+        for (uint8_t code : allowed) std::cout << unsigned(code) << " ";
+        std::cout << std::endl;
+    }
+
+    // The signal just inside the symbol's two edges at each shift; where an
+    // edge lies off the signal the placement is impossible and the level is
+    // read at the nearest sample.
+    for (int j = 0; j < S; ++j) {
+        const float s = float(j - K);
+        const float li = std::floor(start + s * step + 0.5f);
+        const float ri = std::floor(end + s * step + 0.5f) - 1.0f;
+        shift_edges_inside[size_t(j)] = isSampleIndex(li, width) && isSampleIndex(ri, width);
+        shift_left_levels[size_t(j)] = width > 0 ? signal.data[clampedIndex(li, width)] : 0.0f;
+        shift_right_levels[size_t(j)] = width > 0 ? signal.data[clampedIndex(ri, width)] : 0.0f;
+    }
+
+    for (size_t k = 0; k < C; ++k) {
+        Template* T = templates->get_symbol_template(allowed[k]);
+        const float l = T ? float(T->get_left_padding()) : 0.0f;
+        const float r = T ? float(T->get_right_padding()) : 0.0f;
+        for (int j = 0; j < S; ++j) {
+            const float s = float(j - K);
+            const float a0 = start + s * step;
+            const float b0 = end + s * step;
+            const float windowStart = a0 - l * p;
+            const float windowEnd = b0 + r * p;
+            const size_t at = k * size_t(S) + size_t(j);
+            // The likelihood interpolates between sample floor(x) and the next
+            // one; keep a sample of room for the rounding of its position.
+            const bool inside = T != nullptr && shift_edges_inside[size_t(j)] && windowStart >= 0.0f &&
+                                windowEnd <= float(width) - 2.0f;
+            if (!inside) {
+                shift_scores[at] = kImpossible;
+                shift_gains[at] = 1.0f;
+                shift_offsets[at] = 0.0f;
+                continue;
+            }
+            Template::FitResult fit;
+            T->fit_signal(signal, windowStart, windowEnd, fit, false);
+            const float ll = T->evaluate_likelihood(signal, windowStart, windowEnd, fit);
+            const float prior = compute_log_fit_prior(fit.a, (fit.a - 1.0f) * fit.signal_mean + fit.b);
+            const float score = ll + prior;
+            shift_scores[at] = std::isnan(score) ? -kInf : score;
+            shift_gains[at] = fit.a;
+            shift_offsets[at] = fit.b;
+        }
+    }
+
+    // Each candidate's total over its shifts, log-sum-exp.
+    for (size_t k = 0; k < C; ++k) {
+        const float* scores = &shift_scores[k * size_t(S)];
+        float best = scores[0];
+        for (int j = 1; j < S; ++j)
+            if (scores[j] > best) best = scores[j];
+        float total = best;
+        if (best != -kInf) {
+            float sum = 0.0f;
+            for (int j = 0; j < S; ++j) sum += std::exp(scores[j] - best);
+            total = best + std::log(sum);
+        }
+        candidate_totals[k] = {total, int32_t(k)};
+    }
+    std::stable_sort(candidate_totals.begin(), candidate_totals.begin() + std::ptrdiff_t(C),
+                     [](const std::pair<float, int32_t>& a, const std::pair<float, int32_t>& b) {
+                         return scoresBefore(a.first, b.first);
+                     });
+    const size_t beyond = std::min(C - 1, size_t(std::max(0, params->max_symbol_candidates)));
+    pd.margin = candidate_totals[0].first - candidate_totals[beyond].first;
+
+    Potential& P = *pd.position_potential;
+    const std::vector<int>& strides = P.get_strides();
+    std::vector<Prob>& data = P.get_data();
+    for (size_t rank = 0; rank < pd.symbols.size(); ++rank) {
+        const size_t k = size_t(candidate_totals[rank].second);
+        pd.symbols[rank] = allowed[k];
+        float* scores = &shift_scores[k * size_t(S)];
+        const float* gains = &shift_gains[k * size_t(S)];
+        const float* offsets = &shift_offsets[k * size_t(S)];
+        int bestShift = 0;
+        float best = -kInf;
+        for (int j = 0; j < S; ++j) {
+            if (scores[j] > best) {
+                best = scores[j];
+                bestShift = j;
+            }
+        }
+        if (best == -kInf) {
+            std::fill(scores, scores + S, kImpossible);
+            best = kImpossible;
+        }
+        for (int j = 0; j < S; ++j) data[size_t(int(rank) * strides[0] + j * strides[1])] = Prob(scores[j]);
+
+        float W = 0, ga = 0, of = 0, ll = 0, rl = 0, lm = 0, rm = 0;
+        for (int j = 0; j < S; ++j) {
+            if (!params->average_fit_over_shifts && j != bestShift) continue;
+            const float w = params->average_fit_over_shifts ? std::exp(scores[j] - best) : 1.0f;
+            const float leftLevel = shift_left_levels[size_t(j)];
+            const float rightLevel = shift_right_levels[size_t(j)];
+            W += w;
+            ga += w * gains[j];
+            of += w * offsets[j];
+            ll += w * leftLevel;
+            rl += w * rightLevel;
+            lm += w * (gains[j] * leftLevel + offsets[j]);
+            rm += w * (gains[j] * rightLevel + offsets[j]);
+        }
+        pd.gains[rank] = ga / W;
+        pd.offsets[rank] = of / W;
+        pd.left_levels[rank] = ll / W;
+        pd.right_levels[rank] = rl / W;
+        pd.left_mapped[rank] = lm / W;
+        pd.right_mapped[rank] = rm / W;
+    }
+}
+
+// How well the intensity mappings of two neighbouring candidates agree at
+// their common boundary, as a distribution of the next symbol given this one.
+void HMMBarcodeDecoder::fill_symbol_transition(size_t position, PartialDigitDecode& a,
+                                               const PartialDigitDecode& b) {
+    if (a.transition_potential == nullptr) return;
+    const bool guard = !(format.is_digit[position] && format.is_digit[position + 1]);
+    const int model = guard ? params->guard_boundary_model : params->digit_boundary_model;
+    const float sigma = guard ? params->guard_boundary_sigma : params->digit_boundary_sigma;
+    Potential& P = *a.transition_potential;
+    const std::vector<int>& strides = P.get_strides();
+    std::vector<Prob>& data = P.get_data();
+    for (size_t c1 = 0; c1 < a.symbols.size(); ++c1) {
+        for (size_t c2 = 0; c2 < b.symbols.size(); ++c2) {
+            float y1, y2;
+            if (params->boundary_from_edge_levels) {
+                const float v = (a.right_levels[c1] + b.left_levels[c2]) * 0.5f;
+                y1 = v * a.gains[c1] + a.offsets[c1];
+                y2 = v * b.gains[c2] + b.offsets[c2];
+            } else {
+                y1 = a.right_mapped[c1];
+                y2 = b.left_mapped[c2];
+            }
+            data[size_t(int(c1) * strides[0] + int(c2) * strides[1])] =
+                Prob(boundaryLog(model, y2 - y1, sigma));
+        }
+    }
+    P.normalize(BPVariableSet{symbol_var(position + 1)});
+}
+
+void HMMBarcodeDecoder::partial_decode_all(const KiroImageView<float>& signal, float left, float right,
+                                           std::vector<PartialDigitDecode>& pds) {
+    const size_t n = std::min(format.size(), pds.size());
+    for (size_t i = 0; i < n; ++i) partial_decode_digit(signal, unsigned(i), left, right, pds[i]);
+    if (!params->use_symbol_transitions) return;
+    for (size_t i = 0; i + 1 < n; ++i) fill_symbol_transition(i, pds[i], pds[i + 1]);
+}

@@ -1,0 +1,82 @@
+#include "hmm/HMMBarcodeMultiDecoder.h"
+
+#include "hmm/TemplateDump.h"
+#include "models/NPDistribution.h"
+
+#include <fstream>
+#include <iostream>
+
+HMMBarcodeMultiDecoder::HMMBarcodeMultiDecoder(unsigned char device_profile, const char* template_model_path,
+                                               const char* blur_model_path, std::vector<BCDTypes> types)
+    : HMMBarcodeMultiDecoder(HMMBarcodeParameters(device_profile), template_model_path, blur_model_path,
+                             std::move(types)) {}
+
+HMMBarcodeMultiDecoder::HMMBarcodeMultiDecoder(const HMMBarcodeParameters& parameters,
+                                               const char* template_model_path, const char* blur_model_path,
+                                               std::vector<BCDTypes> types)
+    : device_profile(parameters.device_profile),
+      template_model_path(template_model_path ? template_model_path : ""),
+      blur_model_path(blur_model_path ? blur_model_path : ""), params(parameters), preprocessor(params),
+      blur_detector(device_profile) {
+    // A blur model file that cannot be read leaves the detector without
+    // models; its estimates then say so (-1), and the hybrid algorithm runs
+    // no HMM decode.
+    std::string why;
+    if (!blur_detector.load(this->blur_model_path.c_str(), &why))
+        std::cout << "No blur model from '" << this->blur_model_path << "'" << (why.empty() ? "" : ": ") << why
+                  << "; the HMM decoder runs only for DECODE_HMM" << std::endl;
+    load_templates();
+
+    templates.build_symbol_index();
+    templates.set_fit_sigmas(params.template_gain_sigma, params.template_offset_sigma);
+    guard_templates.build_symbol_index();
+    guard_templates.set_fit_sigmas(1000.0f, 1000.0f);
+    if (params.debug_dump_templates && !params.debug_dir_prefix.empty()) {
+        dump_template_distributions(templates, params.debug_dir_prefix + "template");
+        dump_template_distributions(guard_templates, params.debug_dir_prefix + "guard_template");
+    }
+
+    // A type listed twice keeps the decoder built last.
+    for (BCDTypes type : types)
+        decoders[type] =
+            std::make_unique<HMMBarcodeDecoder>(device_profile, params, type, templates, guard_templates);
+}
+
+HMMBarcodeMultiDecoder::~HMMBarcodeMultiDecoder() = default;
+
+namespace {
+
+void reportUnreadable(const std::string& path, const std::string& why) {
+    std::cout << "Could not load data file: " << std::endl << "\t'" << path << "'" << std::endl;
+    if (!why.empty()) std::cout << "Model file '" << path << "' rejected: " << why << std::endl;
+}
+
+} // namespace
+
+// The file holds a distribution record (not used), the symbol templates and
+// the guard templates. A file that cannot be read whole is rejected whole:
+// both sets stay empty, as if the file were missing.
+void HMMBarcodeMultiDecoder::load_templates() {
+    std::ifstream in(template_model_path, std::ios::binary);
+    if (!in) {
+        reportUnreadable(template_model_path, "");
+        return;
+    }
+    std::string why;
+    NPDistribution<float, float> unused;
+    bool loaded = unused.load(in, &why) && templates.load(in, &why);
+    if (loaded && params.debug_print_loading)
+        std::cout << "Loaded " << templates.get_n_templates() << " symbols" << std::endl;
+    loaded = loaded && guard_templates.load(in, &why);
+    if (loaded && params.debug_print_loading)
+        std::cout << "Loaded " << guard_templates.get_n_templates() << " guards" << std::endl;
+    if (loaded) return;
+    templates.clear();
+    guard_templates.clear();
+    reportUnreadable(template_model_path, why.empty() ? "the file ends early" : why);
+}
+
+HMMBarcodeDecoder* HMMBarcodeMultiDecoder::get_decoder(BCDTypes type) const {
+    const auto it = decoders.find(type);
+    return it == decoders.end() ? nullptr : it->second.get();
+}

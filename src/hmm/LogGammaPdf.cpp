@@ -1,0 +1,10 @@
+#include "hmm/LogGammaPdf.h"
+
+#include <cmath>
+
+const float ninf = -100000.0f;
+
+float log_gamma_pdf(float x, float k, float theta) {
+    if (!(x > 0.0f)) return ninf;
+    return (k - 1.0f) * std::log(x) - x / theta - (k * std::log(theta) - 100000.0f);
+}

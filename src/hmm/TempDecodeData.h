@@ -1,0 +1,41 @@
+#pragma once
+
+#include "hmm/HMMBarcodePreprocessor.h"
+#include "image/KiroImage.h"
+#include "image/KiroImageView.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+// The per-frame state of the HMM path, handed from stage to stage (the
+// preprocessing, the blur estimate, the per-type decoders). Its images keep
+// their buffers from frame to frame and are reallocated only when a size
+// changes.
+template <typename T>
+struct TempDecodeData {
+    // How far the frame got: 3 signal and limits, 4 blur features, 5 blur
+    // estimate, 9 a full HMM decode.
+    int32_t stage = 0;
+    int32_t frameWidth = 0;
+    KiroImage<T> floatImage;
+    // h1, h2 (half kernel widths), their sum B, and the padded width.
+    std::array<uint32_t, 4> padSizes{};
+    KiroImage<T> paddedSignal;
+    // The unpadded part of paddedSignal: one row of frameWidth samples.
+    KiroImageView<T> signal;
+    HMMBarcodePreprocessor::preprocess_data_t preprocessData{};
+    // Outer left limit, outer right limit, left and right quiet-zone levels.
+    std::array<float, 4> limitEstimates{};
+    float leftLimit = 0.0f;
+    float rightLimit = 0.0f;
+    float refinedLeft = 0.0f;
+    float refinedRight = 0.0f;
+    std::vector<float> blurFeatures;
+    std::vector<float> signalValues;
+    KiroImage<T> resizedSignal;
+    // The refined limits in samples of resizedSignal.
+    std::array<float, 2> resizeScale{};
+    float blur = 0.0f;
+    bool blurHint = false;
+};

@@ -1,0 +1,287 @@
+#include "hmm/HMMBarcodeDecoder.h"
+#include "hmm/HMMBarcodePreprocessor.h"
+#include "hmm/TempDecodeData.h"
+#include "symbology/DecodeResult.h"
+
+#include "TinyModels.h"
+#include "synth/FrameRenderer.h"
+#include "synth/Symbol.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A rendered colour frame preprocessed into a TempDecodeData with a blur
+// estimate at the templates' level.
+struct PreparedFrame {
+    synth::Frame frame;
+    std::vector<KiroRGB> pixels;
+    TempDecodeData<float> temp;
+};
+
+std::unique_ptr<PreparedFrame> prepare(synth::SymbolType type, const char* digits,
+                                       const HMMBarcodeParameters& params, double span = 0.45,
+                                       double offsetX = 0.0) {
+    const auto symbol = synth::makeSymbol(type, digits);
+    if (!symbol) return nullptr;
+    synth::RenderSettings settings;
+    settings.colour = true;
+    settings.span = span;
+    settings.offsetX = offsetX;
+    settings.blur = tiny::kBlurModules;
+    settings.noise = 1.0;
+    auto rendered = synth::renderFrame(*symbol, settings, 7);
+    if (!rendered) return nullptr;
+    auto p = std::make_unique<PreparedFrame>();
+    p->frame = *rendered;
+    p->pixels.resize(size_t(p->frame.width) * p->frame.height);
+    std::memcpy(p->pixels.data(), p->frame.pixels.data(), p->pixels.size() * 3);
+    HMMBarcodePreprocessor pre(params);
+    pre.preprocess_and_find_limits(
+        KiroImageView<KiroRGB>(p->frame.width, p->frame.height, p->frame.width, p->pixels.data()), 0,
+        p->temp);
+    p->temp.stage = 5;
+    p->temp.blur = tiny::kBlurLevel;
+    p->temp.blurHint = false;
+    return p;
+}
+
+class HMMDecodeTest : public ::testing::Test {
+protected:
+    HMMBarcodeParameters params{1};
+    SymbolTemplateSet<float> symbols = tiny::makeSymbolSet();
+    SymbolTemplateSet<float> guards = tiny::makeGuardSet();
+
+    void SetUp() override {
+        symbols.build_symbol_index();
+        symbols.set_fit_sigmas(params.template_gain_sigma, params.template_offset_sigma);
+        guards.build_symbol_index();
+        guards.set_fit_sigmas(1000.0f, 1000.0f);
+    }
+    std::unique_ptr<HMMBarcodeDecoder> decoder(BCDTypes type) {
+        return std::make_unique<HMMBarcodeDecoder>(1, params, type, symbols, guards);
+    }
+};
+
+struct ReadCase {
+    synth::SymbolType symbolType;
+    BCDTypes type;
+    const char* digits;
+    const char* barcode;
+    int bcType;
+};
+
+TEST_F(HMMDecodeTest, ReadsRenderedSymbols) {
+    const ReadCase cases[] = {
+        {synth::SymbolType::EAN13, EAN13, "4006381333931", "4006381333931", 0},
+        {synth::SymbolType::UPCA, EAN13, "012345678905", "012345678905", 1},
+        {synth::SymbolType::EAN8, EAN8, "96385074", "96385074", 2},
+        {synth::SymbolType::UPCE, UPCE, "01234565", "01234565", 3},
+    };
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.digits);
+        auto d = decoder(c.type);
+        auto p = prepare(c.symbolType, c.digits, params);
+        ASSERT_TRUE(p);
+        ASSERT_EQ(p->temp.stage, 5);
+        DecodeResult result;
+        d->decode(result, p->temp);
+        EXPECT_EQ(result.barcode, c.barcode);
+        EXPECT_TRUE(result.valid);
+        EXPECT_EQ(result.bcType, c.bcType);
+        EXPECT_EQ(p->temp.stage, 9);
+        EXPECT_NEAR(p->temp.refinedLeft, p->frame.symbolLeft, 1.5);
+        EXPECT_NEAR(p->temp.refinedRight, p->frame.symbolRight, 1.5);
+        EXPECT_FLOAT_EQ(result.leftPos, p->temp.refinedLeft / float(p->frame.width));
+        EXPECT_FLOAT_EQ(result.rightPos, p->temp.refinedRight / float(p->frame.width));
+        EXPECT_FLOAT_EQ(result.probability, std::exp(result.score));
+    }
+}
+
+void expectDriverReset(const DecodeResult& r) {
+    EXPECT_FALSE(r.valid);
+    EXPECT_FALSE(r.promising);
+    EXPECT_EQ(r.barcode, "");
+    EXPECT_EQ(r.score, -std::numeric_limits<float>::infinity());
+    EXPECT_EQ(r.probability, 0.0f);
+    EXPECT_EQ(r.leftPos, 0.0f);
+    EXPECT_EQ(r.rightPos, -1.0f);
+    EXPECT_EQ(r.bcType, -1);
+}
+
+TEST_F(HMMDecodeTest, EarlyStopsLeaveTheDriversReset) {
+    struct Case {
+        const char* name;
+        std::function<void(HMMBarcodeParameters&, TempDecodeData<float>&)> change;
+        bool signalKept; // the stop comes before the contrast normalisation
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {"blur not estimated yet", [](HMMBarcodeParameters&, TempDecodeData<float>& t) { t.stage = 4; },
+         true},
+        {"no exact blur level",
+         [](HMMBarcodeParameters&, TempDecodeData<float>& t) {
+             t.blur = 1.5f;
+             t.blurHint = true;
+         },
+         true},
+        {"guard gain too low",
+         [](HMMBarcodeParameters& p, TempDecodeData<float>&) { p.min_guard_gain = 3.5f; }, true},
+        {"guard gain too high",
+         [](HMMBarcodeParameters& p, TempDecodeData<float>&) { p.max_guard_gain = 0.3f; }, true},
+        {"NaN left limit", [nan](HMMBarcodeParameters&, TempDecodeData<float>& t) { t.leftLimit = nan; },
+         true},
+        {"infinite right limit",
+         [](HMMBarcodeParameters&, TempDecodeData<float>& t) {
+             t.rightLimit = std::numeric_limits<float>::infinity();
+         },
+         true},
+        {"narrower than the smallest barcode",
+         [](HMMBarcodeParameters& p, TempDecodeData<float>&) { p.min_barcode_width = 400.0f; }, false},
+        {"digit margin too small",
+         [](HMMBarcodeParameters& p, TempDecodeData<float>&) { p.min_digit_margin = 1.0e9f; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HMMBarcodeParameters saved = params;
+        auto p = prepare(synth::SymbolType::EAN13, "4006381333931", params);
+        ASSERT_TRUE(p);
+        c.change(params, p->temp);
+        const int stage = p->temp.stage;
+        const std::vector<float> before(p->temp.signal.data, p->temp.signal.data + p->temp.signal.width);
+        auto d = decoder(EAN13);
+        DecodeResult result;
+        result.barcode = "stale";
+        d->decode(result, p->temp);
+        expectDriverReset(result);
+        EXPECT_EQ(p->temp.stage, stage);
+        const std::vector<float> after(p->temp.signal.data, p->temp.signal.data + p->temp.signal.width);
+        EXPECT_EQ(before == after, c.signalKept);
+        for (float v : after) ASSERT_TRUE(std::isfinite(v));
+        params = saved;
+    }
+}
+
+TEST_F(HMMDecodeTest, EmptyTemplateSetsDecodeNothing) {
+    SymbolTemplateSet<float> none;
+    SymbolTemplateSet<float> noGuards;
+    HMMBarcodeDecoder d(1, params, EAN13, none, noGuards);
+    auto p = prepare(synth::SymbolType::EAN13, "4006381333931", params);
+    ASSERT_TRUE(p);
+    DecodeResult result;
+    d.decode(result, p->temp);
+    expectDriverReset(result);
+}
+
+TEST_F(HMMDecodeTest, ScoreFactorsAndThresholds) {
+    // A confident reading scores about 0; the low-blur bonus moves it before
+    // the type's factor is applied.
+    struct Case {
+        synth::SymbolType symbolType;
+        BCDTypes type;
+        const char* digits;
+        float bonus;
+        float threshold;
+        float score;
+        bool valid;
+        bool promising;
+    } cases[] = {
+        {synth::SymbolType::EAN8, EAN8, "96385074", -0.2f, 1.3f, -0.6f, true, true},
+        {synth::SymbolType::EAN8, EAN8, "96385074", -0.3f, 1.3f, -0.9f, false, true},
+        {synth::SymbolType::UPCE, UPCE, "01234565", -0.2f, 1.3f, -0.8f, false, true},
+        {synth::SymbolType::UPCE, UPCE, "01234565", -0.3f, 1.3f, -1.2f, false, false},
+        {synth::SymbolType::EAN13, EAN13, "4006381333931", -0.6f, 1.3f, -0.6f, true, true},
+        {synth::SymbolType::EAN13, EAN13, "4006381333931", -0.6f, 0.5f, 0.0f, true, true}, // blur above
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.digits) + " " + std::to_string(c.bonus));
+        params.low_blur_bonus = c.bonus;
+        params.low_blur_threshold = c.threshold;
+        auto p = prepare(c.symbolType, c.digits, params);
+        ASSERT_TRUE(p);
+        auto d = decoder(c.type);
+        DecodeResult result;
+        d->decode(result, p->temp);
+        EXPECT_EQ(result.barcode, c.digits);
+        EXPECT_NEAR(result.score, c.score, 1e-4f);
+        EXPECT_NEAR(result.probability, std::exp(c.score), 1e-4f);
+        EXPECT_EQ(result.valid, c.valid);
+        EXPECT_EQ(result.promising, c.promising);
+    }
+}
+
+TEST_F(HMMDecodeTest, LimitsAreWrittenOnceTheNetworkIsReached) {
+    params.max_combinations = 0; // no reading can be found
+    auto p = prepare(synth::SymbolType::EAN13, "4006381333931", params);
+    ASSERT_TRUE(p);
+    auto d = decoder(EAN13);
+    DecodeResult result;
+    d->decode(result, p->temp);
+    EXPECT_EQ(result.barcode, "");
+    EXPECT_EQ(result.score, -std::numeric_limits<float>::infinity());
+    EXPECT_EQ(result.probability, 0.0f);
+    EXPECT_FALSE(result.valid || result.promising);
+    EXPECT_EQ(result.bcType, 0);
+    EXPECT_FLOAT_EQ(result.leftPos, p->temp.refinedLeft / float(p->frame.width));
+    EXPECT_FLOAT_EQ(result.rightPos, p->temp.refinedRight / float(p->frame.width));
+    EXPECT_EQ(p->temp.stage, 9);
+    EXPECT_EQ(p->temp.resizedSignal.width, 4u * p->temp.signal.width);
+    EXPECT_FLOAT_EQ(p->temp.resizeScale[0], 4.0f * p->temp.refinedLeft);
+}
+
+TEST_F(HMMDecodeTest, SymbolAtTheFrameEdgeReadsNothingOutside) {
+    // The start guard and its quiet zone leave the frame: placements that
+    // would read outside the signal are never fitted.
+    for (double offset : {-170.0, 170.0}) {
+        SCOPED_TRACE(offset);
+        auto p = prepare(synth::SymbolType::EAN13, "4006381333931", params, 0.45, offset);
+        ASSERT_TRUE(p);
+        auto d = decoder(EAN13);
+        DecodeResult result;
+        d->decode(result, p->temp);
+        EXPECT_FALSE(result.valid && result.barcode != "4006381333931");
+    }
+}
+
+TEST_F(HMMDecodeTest, RefineLimitsFailsCleanly) {
+    auto p = prepare(synth::SymbolType::EAN13, "4006381333931", params);
+    ASSERT_TRUE(p);
+    auto d = decoder(EAN13);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float W = float(p->temp.signal.width);
+    const std::pair<float, float> inputs[] = {{nan, 300.0f},  {100.0f, nan},        {-inf, inf},
+                                              {1e30f, 2e30f}, {-5000.0f, -4000.0f}, {W + 100.0f, W + 500.0f}};
+    for (const auto& in : inputs) {
+        SCOPED_TRACE(std::to_string(in.first) + " " + std::to_string(in.second));
+        float out[9] = {11, 12, 13, 14, 15, 16, 17, 18, 19};
+        const auto r = d->refine_limits(p->temp.signal, in.first, in.second, out[0], out[1], out[2], out[3],
+                                        out[4], out[5], out[6], out[7], out[8]);
+        EXPECT_EQ(r, std::make_pair(0.0f, -1.0f));
+        for (int i = 0; i < 9; ++i) EXPECT_EQ(out[i], float(11 + i));
+    }
+
+    // From the first limits the refined ones land on the bars, with the gain
+    // that maps the frame's levels to the templates'.
+    float ll, rl, ol, orr, gl, bl, gr, br, score;
+    const auto r = d->refine_limits(p->temp.signal, p->temp.leftLimit, p->temp.rightLimit, ll, rl, ol, orr,
+                                    gl, bl, gr, br, score);
+    EXPECT_NEAR(r.first, p->frame.symbolLeft, 1.5);
+    EXPECT_NEAR(r.second, p->frame.symbolRight, 1.5);
+    EXPECT_GT(gl, 1.0f);
+    EXPECT_LT(gl, 1.6f);
+    EXPECT_LT(ol, r.first);
+    EXPECT_GT(orr, r.second);
+    EXPECT_GT(ll, 180.0f);
+    EXPECT_GT(rl, 180.0f);
+}
+
+} // namespace
