@@ -1,0 +1,109 @@
+// The parts of vexo-decode that decide what is decoded: turns, bands,
+// windows, the quiet-zone check on window readings, and file names.
+#include "decode/DebugImage.h"
+#include "decode/FrameDecoder.h"
+#include "decode/ImageTurn.h"
+#include "decode/QuietZone.h"
+
+#include <gtest/gtest.h>
+
+using namespace decodetool;
+
+namespace {
+
+LoadedImage image(uint32_t width, uint32_t height, std::vector<unsigned char> pixels) {
+    return {width, height, 1, std::move(pixels)};
+}
+
+TEST(TurnImage, TurnsClockwise) {
+    // 1 2 3
+    // 4 5 6
+    const LoadedImage source = image(3, 2, {1, 2, 3, 4, 5, 6});
+    const struct {
+        int degrees;
+        uint32_t width;
+        std::vector<unsigned char> pixels;
+    } cases[] = {
+        {0, 3, {1, 2, 3, 4, 5, 6}},
+        {90, 2, {4, 1, 5, 2, 6, 3}},
+        {180, 3, {6, 5, 4, 3, 2, 1}},
+        {270, 2, {3, 6, 2, 5, 1, 4}},
+    };
+    for (const auto& c : cases) {
+        const LoadedImage turned = turnImage(source, c.degrees);
+        EXPECT_EQ(turned.width, c.width) << c.degrees;
+        EXPECT_EQ(turned.height, 6 / c.width) << c.degrees;
+        EXPECT_EQ(turned.pixels, c.pixels) << c.degrees;
+    }
+
+    LoadedImage rgb{2, 1, 3, {1, 2, 3, 4, 5, 6}};
+    EXPECT_EQ(turnImage(rgb, 90).pixels, (std::vector<unsigned char>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(turnImage(rgb, 180).pixels, (std::vector<unsigned char>{4, 5, 6, 1, 2, 3}));
+}
+
+TEST(ScanPlan, BandsStartAtTheRequestedRowAndSpreadOverTheFrame) {
+    EXPECT_EQ(bandOffsets(480, 7, false), std::vector<short>{7});
+    EXPECT_EQ(bandOffsets(480, 0, true),
+              (std::vector<short>{0, -40, 40, -80, 80, -120, 120, -160, 160, -200, 200}));
+    // The requested band first, then the centre band; none is tried twice.
+    EXPECT_EQ(bandOffsets(480, 40, true),
+              (std::vector<short>{40, 0, -40, -80, 80, -120, 120, -160, 160, -200, 200}));
+    EXPECT_EQ(bandOffsets(8, 0, true), std::vector<short>{0});
+    EXPECT_EQ(turns(false), std::vector<int>{0});
+    EXPECT_EQ(turns(true), (std::vector<int>{0, 180, 90, 270}));
+}
+
+TEST(ScanPlan, WindowsLieInsideTheCroppedFrame) {
+    EXPECT_EQ(windows(640, 10, false), (std::vector<Window>{{5, 630}}));
+    for (unsigned crop : {0u, 11u}) {
+        const std::vector<Window> list = windows(640, crop, true);
+        ASSERT_FALSE(list.empty());
+        EXPECT_EQ(list.front(), (Window{crop / 2, 640 - crop}));
+        for (const Window& w : list) {
+            EXPECT_GE(w.left, crop / 2);
+            EXPECT_LE(w.left + w.width, crop / 2 + 640 - crop);
+            EXPECT_GE(w.width, (640 - crop) / 2);
+        }
+        // The left and right halves are both tried.
+        const uint32_t half = (640 - crop) / 2;
+        EXPECT_NE(std::find(list.begin(), list.end(), Window{crop / 2, half}), list.end());
+        EXPECT_NE(std::find(list.begin(), list.end(), Window{crop / 2 + 640 - crop - half, half}),
+                  list.end());
+    }
+    EXPECT_EQ(windows(100, 100, true).size(), 1u); // nothing left to narrow
+}
+
+// A band of bars from column 100 to 200 (5 rows, centre row 2) on a light
+// background, with optional extra bars.
+LoadedImage barsFrame(std::vector<std::pair<int, int>> extraBars = {}) {
+    LoadedImage frame = image(300, 5, std::vector<unsigned char>(300 * 5, 220));
+    auto bar = [&frame](int from, int to) {
+        for (uint32_t y = 0; y < frame.height; ++y)
+            for (int x = from; x < to; ++x) frame.pixels[y * frame.width + x] = 30;
+    };
+    for (int x = 100; x < 200; x += 4) bar(x, x + 2);
+    for (auto [from, to] : extraBars) bar(from, to);
+    return frame;
+}
+
+TEST(QuietZone, RejectsAReadingThatASymbolContinuesBeyond) {
+    EXPECT_TRUE(quietBeside(barsFrame(), 100.0f, 200.0f, 2, BCT_EAN13));
+    EXPECT_FALSE(quietBeside(barsFrame({{205, 207}}), 100.0f, 200.0f, 2, BCT_EAN13));
+    EXPECT_FALSE(quietBeside(barsFrame({{94, 96}}), 100.0f, 200.0f, 2, BCT_EAN13));
+    // Bars farther out than five modules (100 / 95 pixels each) do not count.
+    EXPECT_TRUE(quietBeside(barsFrame({{210, 212}}), 100.0f, 200.0f, 2, BCT_EAN13));
+    // A UPC-E has wider modules for the same span, so its zone reaches farther.
+    EXPECT_FALSE(quietBeside(barsFrame({{210, 212}}), 100.0f, 200.0f, 2, BCT_UPCE));
+    // The frame's edge is as good as a quiet zone.
+    EXPECT_TRUE(quietBeside(barsFrame(), 100.0f, 299.0f, 2, BCT_EAN13));
+    EXPECT_FALSE(quietBeside(barsFrame(), 200.0f, 100.0f, 2, BCT_EAN13));
+    EXPECT_FALSE(quietBeside(barsFrame(), 100.0f, 200.0f, 9, BCT_EAN13));
+}
+
+TEST(DebugImagePath, NumbersTheImagesOfSeveralFiles) {
+    EXPECT_EQ(debugImagePath("out.png", 0, 1), "out.png");
+    EXPECT_EQ(debugImagePath("dir/out.png", 1, 3), "dir/out-2.png");
+    EXPECT_EQ(debugImagePath("out", 0, 2), "out-1");
+}
+
+} // namespace

@@ -1,0 +1,371 @@
+// vexo-decode run as a user runs it: the image formats, the options, the
+// JSON lines, the exit status and the errors.
+#include "ToolRunner.h"
+
+#include "stb_image.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace tooltest;
+using json = nlohmann::ordered_json;
+using synth::SymbolType;
+
+namespace {
+
+const std::string ean13 = "4006381333931";
+
+class DecodeTool : public ::testing::Test {
+protected:
+    RunResult decode(const std::vector<std::string>& args) {
+        return runTool("vexo-decode", args, scratch.root());
+    }
+
+    // The sharp EAN-13 frame, grey or colour, written as `name`.
+    std::string sharpImage(const std::string& name, bool colour = false) {
+        synth::RenderSettings settings;
+        settings.colour = colour;
+        return image(name, fromFrame(renderSymbol(SymbolType::EAN13, ean13, settings)));
+    }
+
+    std::string image(const std::string& name, const TestImage& pixels) {
+        const std::string path = scratch.path(name);
+        EXPECT_TRUE(writeImage(path, pixels)) << path;
+        return path;
+    }
+
+    // A frame with nothing on it.
+    std::string blankImage(const std::string& name) {
+        return image(name, TestImage{320, 240, 1, std::vector<unsigned char>(320 * 240, 200)});
+    }
+
+    static std::vector<json> jsonLines(const std::string& out) {
+        std::vector<json> lines;
+        std::istringstream in(out);
+        for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
+        return lines;
+    }
+
+    ScratchDir scratch;
+};
+
+TEST_F(DecodeTool, ReadsEveryImageFormat) {
+    const synth::Frame grey = renderSymbol(SymbolType::EAN13, ean13);
+    synth::RenderSettings colourSettings;
+    colourSettings.colour = true;
+    const synth::Frame colour = renderSymbol(SymbolType::EAN13, ean13, colourSettings);
+
+    const struct {
+        const char* name;
+        TestImage pixels;
+    } cases[] = {
+        {"grey.png", fromFrame(grey)},
+        {"colour.png", fromFrame(colour)},
+        {"grey-alpha.png", withAlpha(fromFrame(grey))},
+        {"colour-alpha.png", withAlpha(fromFrame(colour))},
+        {"grey.bmp", fromFrame(grey)},
+        {"grey.gif", fromFrame(grey)},
+        {"grey.pgm", fromFrame(grey)},
+        {"colour.ppm", fromFrame(colour)},
+    };
+    std::vector<std::string> paths;
+    for (const auto& c : cases) paths.push_back(image(c.name, c.pixels));
+    // stb's JPEG writer shifts negative values, which the sanitizers stop,
+    // so the JPEG frame was written once and is kept with the tests.
+    paths.push_back(std::string(VEXO_SOURCE_DIR) + "/tests/tools/data/ean13.jpg");
+    for (const std::string& path : paths) {
+        for (const char* algorithm : {"scanline", "hybrid"}) {
+            const RunResult run = decode({"--algorithm", algorithm, path});
+            EXPECT_EQ(run.status, 0) << path << " " << algorithm << ": " << run.err;
+            EXPECT_EQ(run.out, path + ": " + ean13 + " (EAN-13)\n") << path << " " << algorithm;
+        }
+    }
+}
+
+TEST_F(DecodeTool, NamesEachTypeAndKeepsTheOrderOfTheFiles) {
+    const struct {
+        SymbolType type;
+        const char* digits;
+        const char* line;
+    } cases[] = {
+        {SymbolType::EAN13, "4006381333931", "4006381333931 (EAN-13)"},
+        {SymbolType::UPCA, "036000291452", "036000291452 (UPC-A)"},
+        {SymbolType::EAN8, "96385074", "96385074 (EAN-8)"},
+        {SymbolType::UPCE, "04252614", "04252614 (UPC-E)"},
+    };
+    std::vector<std::string> files;
+    std::string expected;
+    for (int copy = 0; copy < 2; ++copy) {
+        for (const auto& c : cases) {
+            files.push_back(
+                image(std::to_string(files.size()) + ".png", fromFrame(renderSymbol(c.type, c.digits))));
+            expected += files.back() + ": " + c.line + "\n";
+        }
+    }
+    for (const char* jobs : {"1", "3", "0"}) {
+        std::vector<std::string> args{"--algorithm", "scanline", "--jobs", jobs};
+        args.insert(args.end(), files.begin(), files.end());
+        const RunResult run = decode(args);
+        EXPECT_EQ(run.status, 0) << "--jobs " << jobs << ": " << run.err;
+        EXPECT_EQ(run.out, expected) << "--jobs " << jobs;
+    }
+}
+
+TEST_F(DecodeTool, WritesOneJsonObjectPerImage) {
+    const std::string sharp = sharpImage("sharp.png");
+    const std::string blank = blankImage("blank.png");
+    const RunResult run = decode({"--algorithm", "scanline", "--json", sharp, blank});
+    EXPECT_EQ(run.status, 1) << run.err;
+    const std::vector<json> lines = jsonLines(run.out);
+    ASSERT_EQ(lines.size(), 2u) << run.out;
+
+    const std::vector<std::string> fields{
+        "file",    "barcode",  "valid",     "promising",           "type",    "score",     "probability",
+        "leftPos", "rightPos", "hasBounds", "usedWholeImageWidth", "decoder", "rowOffset", "rotation",
+        "ms"};
+    for (const json& line : lines) {
+        std::vector<std::string> keys;
+        for (const auto& item : line.items()) keys.push_back(item.key());
+        EXPECT_EQ(keys, fields);
+    }
+
+    const json& read = lines[0];
+    EXPECT_EQ(read["file"], sharp);
+    EXPECT_EQ(read["barcode"], ean13);
+    EXPECT_EQ(read["valid"], true);
+    EXPECT_EQ(read["type"], "EAN-13");
+    EXPECT_EQ(read["hasBounds"], true);
+    EXPECT_LT(read["leftPos"].get<double>(), read["rightPos"].get<double>());
+    EXPECT_GT(read["score"].get<double>(), 0.0);
+    EXPECT_EQ(read["decoder"], "scanline");
+    EXPECT_EQ(read["usedWholeImageWidth"], false);
+    EXPECT_EQ(read["rowOffset"], 0);
+    EXPECT_EQ(read["rotation"], 0);
+    EXPECT_GE(read["ms"].get<double>(), 0.0);
+
+    const json& none = lines[1];
+    EXPECT_EQ(none["barcode"], "-------------");
+    EXPECT_EQ(none["valid"], false);
+    EXPECT_TRUE(none["type"].is_null());
+}
+
+TEST_F(DecodeTool, RunInfoAddsThePerTypeReport) {
+    const std::string path = sharpImage("colour.png", true);
+    const RunResult run = decode({"--json", "--run-info", "--colour", path});
+    const std::vector<json> lines = jsonLines(run.out);
+    ASSERT_EQ(lines.size(), 1u) << run.out << run.err;
+    ASSERT_TRUE(lines[0].contains("runInfos"));
+    EXPECT_TRUE(lines[0]["runInfos"].is_array());
+    for (const json& info : lines[0]["runInfos"]) {
+        for (const char* key : {"type", "blur", "decision", "considered", "isResultType"})
+            EXPECT_TRUE(info.contains(key)) << info;
+    }
+}
+
+TEST_F(DecodeTool, ExitStatusTellsWhetherEveryImageWasRead) {
+    const std::string sharp = sharpImage("sharp.png");
+    const std::string blank = blankImage("blank.png");
+    const std::string missing = scratch.path("missing.png");
+
+    EXPECT_EQ(decode({"--algorithm", "scanline", sharp, sharp}).status, 0);
+    EXPECT_EQ(decode({"--algorithm", "scanline", sharp, blank}).status, 1);
+
+    // A file that cannot be read fails the run, and the others are still decoded.
+    const RunResult run = decode({"--algorithm", "scanline", sharp, missing, blank});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, sharp + ": " + ean13 + " (EAN-13)\n" + blank + ": no barcode\n");
+    EXPECT_NE(run.err.find(missing), std::string::npos) << run.err;
+}
+
+TEST_F(DecodeTool, NamesTheFileThatCannotBeRead) {
+    const std::string text = scratch.path("notes.png");
+    writeFile(text, "not an image at all\n");
+    const std::string empty = scratch.path("empty.png");
+    writeFile(empty, "");
+    const std::string truncated = scratch.path("truncated.png");
+    {
+        std::ifstream in(sharpImage("whole.png"), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        writeFile(truncated, bytes.substr(0, bytes.size() / 3));
+    }
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {scratch.path("missing.png"), "no such file"},
+        {text, ""},
+        {empty, "empty file"},
+        {truncated, ""},
+        {scratch.root(), "is a directory"},
+    };
+    for (const auto& c : cases) {
+        const RunResult run = decode({"--algorithm", "scanline", c.path});
+        EXPECT_EQ(run.status, 2) << c.path;
+        EXPECT_EQ(run.out, "") << c.path;
+        EXPECT_NE(run.err.find("vexo-decode: " + c.path + ": cannot read image"), std::string::npos)
+            << run.err;
+        EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+
+        const RunResult jsonRun = decode({"--algorithm", "scanline", "--json", c.path});
+        const std::vector<json> lines = jsonLines(jsonRun.out);
+        ASSERT_EQ(lines.size(), 1u) << jsonRun.out;
+        EXPECT_EQ(lines[0]["file"], c.path);
+        EXPECT_TRUE(lines[0].contains("error"));
+        EXPECT_EQ(jsonRun.status, 2);
+    }
+}
+
+TEST_F(DecodeTool, RejectsBadUsage) {
+    const std::string sharp = sharpImage("sharp.png");
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"--no-such-option", sharp},
+        {"--algorithm", "magic", sharp},
+        {"--type", "qr", sharp},
+        {"--gray", "--colour", sharp},
+        {"--row-offset", "40000", sharp},
+        {"--profile", "256", sharp},
+        {"--crop", "-3", sharp},
+        {"--curvature", "nan", sharp},
+        {"--jobs", "-1", sharp},
+        {"--algorithm", "hmm", "--templates", scratch.path("none.bin"), sharp},
+        {"--templates", scratch.path("none.bin"), sharp},
+    };
+    for (const auto& args : cases) {
+        const RunResult run = decode(args);
+        std::string joined;
+        for (const std::string& a : args) joined += a + " ";
+        EXPECT_EQ(run.status, 2) << joined;
+        EXPECT_EQ(run.out, "") << joined;
+        EXPECT_FALSE(run.err.empty()) << joined;
+    }
+    const RunResult help = decode({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--scan"), std::string::npos);
+}
+
+TEST_F(DecodeTool, HybridFallsBackToScanLineWithoutModels) {
+    const std::string models = std::string(VEXO_SOURCE_DIR) + "/data/models/";
+    if (std::filesystem::exists(models + "symbol_templates.bin") &&
+        std::filesystem::exists(models + "blur_model.bin"))
+        GTEST_SKIP() << "the default model files are present";
+    const std::string sharp = sharpImage("sharp.png");
+    const RunResult run = decode({sharp, sharp});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "vexo-decode: no model files in " + std::string(VEXO_SOURCE_DIR) +
+                           "/data/models: decoding with --algorithm scanline\n");
+    EXPECT_EQ(decode({"--algorithm", "scanline", sharp}).err, "");
+}
+
+TEST_F(DecodeTool, RowOffsetAndScanFindABandAwayFromTheCentre) {
+    synth::RenderSettings settings;
+    settings.offsetY = 150.0; // the bars cover rows 270 to 390 of 480
+    settings.barHeight = 0.25;
+    const std::string low = image("low.png", fromFrame(renderSymbol(SymbolType::EAN13, ean13, settings)));
+
+    EXPECT_EQ(decode({"--algorithm", "scanline", low}).out, low + ": no barcode\n");
+    EXPECT_EQ(decode({"--algorithm", "scanline", "--row-offset", "150", low}).status, 0);
+
+    const RunResult scan = decode({"--algorithm", "scanline", "--scan", "--json", low});
+    EXPECT_EQ(scan.status, 0) << scan.err;
+    const std::vector<json> lines = jsonLines(scan.out);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["barcode"], ean13);
+    const int offset = lines[0]["rowOffset"];
+    EXPECT_GT(offset, 270 - 240);
+    EXPECT_LT(offset, 390 - 240);
+    EXPECT_EQ(lines[0]["rotation"], 0);
+
+    const RunResult text = decode({"--algorithm", "scanline", "--scan", low});
+    EXPECT_EQ(text.out,
+              low + ": " + ean13 + " (EAN-13) at row offset " + std::to_string(offset) + ", turned 0\n");
+}
+
+TEST_F(DecodeTool, ScanZoomsIntoASmallSymbolAndReportsItsPlaceInTheFrame) {
+    synth::RenderSettings settings;
+    settings.span = 0.3;
+    settings.offsetX = -120.0;
+    const synth::Frame frame = renderSymbol(SymbolType::EAN13, ean13, settings);
+    const std::string small = image("small.png", fromFrame(frame));
+    EXPECT_EQ(decode({"--algorithm", "scanline", small}).status, 1);
+
+    for (const char* crop : {"0", "40"}) {
+        const RunResult scan = decode({"--algorithm", "scanline", "--scan", "--json", "--crop", crop, small});
+        EXPECT_EQ(scan.status, 0) << scan.err;
+        const std::vector<json> lines = jsonLines(scan.out);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0]["barcode"], ean13);
+        // Fractions of the cropped frame's width, wherever the window was.
+        const double left = std::stod(crop) / 2, width = frame.width - std::stod(crop);
+        EXPECT_NEAR(lines[0]["leftPos"].get<double>(), (frame.symbolLeft - left) / width, 0.02) << crop;
+        EXPECT_NEAR(lines[0]["rightPos"].get<double>(), (frame.symbolRight - left) / width, 0.02) << crop;
+    }
+    const RunResult text = decode({"--algorithm", "scanline", "--scan", small});
+    EXPECT_NE(text.out.find(", columns "), std::string::npos) << text.out;
+}
+
+TEST_F(DecodeTool, ScanTurnsTheFrame) {
+    const TestImage upright = fromFrame(renderSymbol(SymbolType::EAN13, ean13));
+    const std::string sideways = image("sideways.png", turned90(upright));
+    EXPECT_EQ(decode({"--algorithm", "scanline", sideways}).status, 1);
+    const RunResult scan = decode({"--algorithm", "scanline", "--scan", "--json", sideways});
+    EXPECT_EQ(scan.status, 0) << scan.err;
+    const std::vector<json> lines = jsonLines(scan.out);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["barcode"], ean13);
+    EXPECT_EQ(lines[0]["rotation"], 270); // the turn that undoes a quarter turn clockwise
+
+    synth::RenderSettings settings;
+    settings.rotate180 = true;
+    const std::string upsideDown =
+        image("upside-down.png", fromFrame(renderSymbol(SymbolType::EAN13, ean13, settings)));
+    const RunResult turned = decode({"--algorithm", "scanline", "--scan", upsideDown});
+    EXPECT_EQ(turned.status, 0) << turned.out;
+}
+
+TEST_F(DecodeTool, PassesTypeCurvatureAndCropToTheDecoder) {
+    synth::RenderSettings curved;
+    curved.curvature = 90.0;
+    curved.span = 0.5;
+    const std::string can = image("can.png", fromFrame(renderSymbol(SymbolType::EAN13, ean13, curved)));
+    const RunResult tryAngles = decode({"--algorithm", "scanline", "--curvature", "-1", can});
+    EXPECT_EQ(tryAngles.out, can + ": " + ean13 + " (EAN-13)\n") << tryAngles.err;
+
+    const std::string upca = image("upca.png", fromFrame(renderSymbol(SymbolType::UPCA, "036000291452")));
+    EXPECT_EQ(decode({"--algorithm", "scanline", "--type", "UPCA", upca}).out,
+              upca + ": 036000291452 (UPC-A)\n");
+
+    // Cropping away the middle third of the frame's width cuts the symbol.
+    const std::string sharp = sharpImage("sharp.png");
+    EXPECT_EQ(decode({"--algorithm", "scanline", "--crop", "100", sharp}).status, 0);
+    EXPECT_EQ(decode({"--algorithm", "scanline", "--crop", "639", sharp}).out, sharp + ": no barcode\n");
+    EXPECT_EQ(decode({"--algorithm", "scanline", "--crop", "5000", sharp}).out, sharp + ": no barcode\n");
+}
+
+TEST_F(DecodeTool, DebugImageShowsTheFrame) {
+    const std::string sharp = sharpImage("sharp.png");
+    const std::string blank = blankImage("blank.png");
+    const std::string out = scratch.path("debug.png");
+    ASSERT_EQ(decode({"--algorithm", "scanline", "--debug-image", out, sharp}).status, 0);
+    int w = 0, h = 0, n = 0;
+    ASSERT_TRUE(stbi_info(out.c_str(), &w, &h, &n)) << out;
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
+    EXPECT_EQ(n, 3);
+
+    EXPECT_EQ(decode({"--algorithm", "scanline", "--debug-image", out, sharp, blank}).status, 1);
+    EXPECT_TRUE(std::filesystem::exists(scratch.path("debug-1.png")));
+    EXPECT_TRUE(std::filesystem::exists(scratch.path("debug-2.png")));
+
+    const RunResult unwritable =
+        decode({"--algorithm", "scanline", "--debug-image", scratch.path("no/dir.png"), sharp});
+    EXPECT_EQ(unwritable.status, 2);
+    EXPECT_EQ(unwritable.out, sharp + ": " + ean13 + " (EAN-13)\n");
+    EXPECT_NE(unwritable.err.find("cannot write"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,170 @@
+#include "decode/DebugImage.h"
+
+#include "decode/ReadingReport.h"
+
+#include "stb_image_write.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+namespace decodetool {
+
+namespace {
+
+struct Colour {
+    unsigned char r, g, b;
+};
+
+constexpr Colour bandColour{230, 30, 30};
+constexpr Colour edgeColour{20, 220, 20};
+constexpr Colour labelBackground{255, 255, 255};
+constexpr Colour labelInk{0, 0, 0};
+
+// Rows of the band drawn on each side of its centre row: the band of the
+// default device profile.
+constexpr int bandHalfRows = 2;
+
+// A 5 x 7 font for the characters of a reading; each row's low five bits,
+// the leftmost pixel in bit 4.
+struct Glyph {
+    char c;
+    std::array<uint8_t, 7> rows;
+};
+constexpr std::array<Glyph, 17> font{{
+    {'0', {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E}},
+    {'1', {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E}},
+    {'2', {0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F}},
+    {'3', {0x1F, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0E}},
+    {'4', {0x02, 0x06, 0x0A, 0x12, 0x1F, 0x02, 0x02}},
+    {'5', {0x1F, 0x10, 0x1E, 0x01, 0x01, 0x11, 0x0E}},
+    {'6', {0x06, 0x08, 0x10, 0x1E, 0x11, 0x11, 0x0E}},
+    {'7', {0x1F, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08}},
+    {'8', {0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E}},
+    {'9', {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C}},
+    {'-', {0x00, 0x00, 0x00, 0x1F, 0x00, 0x00, 0x00}},
+    {'E', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x1F}},
+    {'A', {0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}},
+    {'N', {0x11, 0x19, 0x15, 0x13, 0x11, 0x11, 0x11}},
+    {'U', {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}},
+    {'P', {0x1E, 0x11, 0x11, 0x1E, 0x10, 0x10, 0x10}},
+    {'C', {0x0E, 0x11, 0x10, 0x10, 0x10, 0x11, 0x0E}},
+}};
+constexpr int glyphWidth = 5, glyphHeight = 7, glyphAdvance = 6;
+
+// An RGB canvas whose drawing calls clip to its area.
+class Canvas {
+public:
+    explicit Canvas(const LoadedImage& frame)
+        : width(int(frame.width)), height(int(frame.height)), pixels(std::size_t(width) * height * 3) {
+        const std::size_t count = std::size_t(width) * height;
+        for (std::size_t i = 0; i < count; ++i)
+            for (int c = 0; c < 3; ++c)
+                pixels[3 * i + c] = frame.channels == 1 ? frame.pixels[i] : frame.pixels[3 * i + c];
+    }
+
+    // Mixes `colour` into the rectangle [x0, x1) x [y0, y1) with weight `alpha`.
+    void blend(int x0, int y0, int x1, int y1, Colour colour, float alpha) {
+        x0 = std::max(x0, 0);
+        y0 = std::max(y0, 0);
+        x1 = std::min(x1, width);
+        y1 = std::min(y1, height);
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                unsigned char* p = &pixels[(std::size_t(y) * width + x) * 3];
+                const unsigned char target[3] = {colour.r, colour.g, colour.b};
+                for (int c = 0; c < 3; ++c)
+                    p[c] = static_cast<unsigned char>(std::lround((1.0f - alpha) * p[c] + alpha * target[c]));
+            }
+        }
+    }
+    void fill(int x0, int y0, int x1, int y1, Colour colour) { blend(x0, y0, x1, y1, colour, 1.0f); }
+
+    // Text of `scale`-fold glyphs with its top-left corner at (x, y); unknown
+    // characters stay blank.
+    void text(const std::string& s, int x, int y, int scale, Colour ink) {
+        for (char ch : s) {
+            const auto glyph =
+                std::find_if(font.begin(), font.end(), [ch](const Glyph& g) { return g.c == ch; });
+            if (glyph != font.end()) {
+                for (int row = 0; row < glyphHeight; ++row)
+                    for (int col = 0; col < glyphWidth; ++col)
+                        if (glyph->rows[row] & (0x10 >> col))
+                            fill(x + col * scale, y + row * scale, x + (col + 1) * scale,
+                                 y + (row + 1) * scale, ink);
+            }
+            x += glyphAdvance * scale;
+        }
+    }
+
+    bool writePng(const std::string& path) const {
+        return stbi_write_png(path.c_str(), width, height, 3, pixels.data(), width * 3) != 0;
+    }
+
+    const int width;
+    const int height;
+
+private:
+    std::vector<unsigned char> pixels;
+};
+
+} // namespace
+
+bool writeDebugImage(const std::string& path, const LoadedImage& frame, const Reading& reading,
+                     unsigned cropWidth, std::string& error) {
+    Canvas canvas(frame);
+    const DecodeResult& result = reading.result;
+
+    // The window the decoders saw, as the facade cuts it.
+    const int left = int(std::min<unsigned>(cropWidth / 2, frame.width));
+    const int windowWidth = cropWidth < frame.width ? int(frame.width - cropWidth) : 0;
+    canvas.blend(0, 0, left, canvas.height, labelInk, 0.5f);
+    canvas.blend(left + windowWidth, 0, canvas.width, canvas.height, labelInk, 0.5f);
+
+    // The band's centre row, as the scan-line decoder places it, across the
+    // columns decoded.
+    const int centre = int(std::floor(0.5f * float(frame.height) + 0.5f)) + reading.rowOffset - 1;
+    const int bandLeft = int(reading.window.left);
+    const int bandRight = bandLeft + int(reading.window.width);
+    canvas.blend(bandLeft, centre - bandHalfRows, bandRight, centre + bandHalfRows + 1, bandColour, 0.6f);
+
+    const int reach = std::max(10, canvas.height / 10);
+    if (result.hasBounds) {
+        for (float pos : {result.leftPos, result.rightPos}) {
+            if (!std::isfinite(pos)) continue;
+            const int x = left + int(std::lround(pos * float(windowWidth)));
+            canvas.fill(x - 1, centre - reach, x + 1, centre + reach + 1, edgeColour);
+        }
+    }
+
+    std::string label = result.barcode;
+    if (result.valid) label += " " + typeName(result.bcType);
+    const int scale = std::max(1, canvas.width / 320);
+    const int labelWidth = int(label.size()) * glyphAdvance * scale + 2 * scale;
+    const int labelHeight = (glyphHeight + 2) * scale;
+    const int x = std::max(0, (canvas.width - labelWidth) / 2);
+    int y = centre - reach - labelHeight - scale;
+    if (y < 0) y = centre + reach + scale;
+    canvas.fill(x, y, x + labelWidth, y + labelHeight, labelBackground);
+    canvas.text(label, x + scale, y + scale, scale, labelInk);
+
+    if (!canvas.writePng(path)) {
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+std::string debugImagePath(const std::string& base, std::size_t index, std::size_t count) {
+    if (count <= 1) return base;
+    const std::filesystem::path p(base);
+    std::filesystem::path numbered = p.parent_path() / p.stem();
+    numbered += "-" + std::to_string(index + 1);
+    numbered += p.extension();
+    return numbered.string();
+}
+
+} // namespace decodetool

@@ -1,0 +1,174 @@
+#include "decode/FrameDecoder.h"
+
+#include "decode/ImageTurn.h"
+#include "decode/QuietZone.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace decodetool {
+
+namespace {
+
+// Bands tried on each side of the centre with --scan, and the fraction of
+// the frame height between neighbouring bands.
+constexpr int sideBands = 5;
+constexpr uint32_t bandSpacingDivisor = 12;
+// Widths of the narrower windows, in eighths of the frame's width, and the
+// narrowest window worth decoding.
+constexpr uint32_t windowEighths[] = {6, 4};
+constexpr uint32_t minWindowWidth = 64;
+
+unsigned char luminance(const unsigned char* rgb) {
+    return static_cast<unsigned char>(std::lround(0.299 * rgb[0] + 0.587 * rgb[1] + 0.114 * rgb[2]));
+}
+
+} // namespace
+
+std::vector<short> bandOffsets(uint32_t height, short base, bool scan) {
+    std::vector<short> offsets{base};
+    const int step = int(height / bandSpacingDivisor);
+    if (!scan || step == 0) return offsets;
+    if (base != 0) offsets.push_back(0);
+    for (int band = 1; band <= sideBands; ++band) {
+        for (int side : {-1, 1}) {
+            const int offset = side * band * step;
+            if (offset != base) offsets.push_back(short(offset));
+        }
+    }
+    return offsets;
+}
+
+std::vector<Window> windows(uint32_t width, unsigned cropWidth, bool scan) {
+    const Window base{cropWidth / 2, cropWidth < width ? width - cropWidth : 0};
+    std::vector<Window> list{base};
+    if (!scan) return list;
+    for (uint32_t eighths : windowEighths) {
+        const uint32_t w = base.width * eighths / 8;
+        if (w < minWindowWidth) continue;
+        // The centred window first, then from left to right, each half a
+        // window from the last, the last one flush with the right edge.
+        std::vector<uint32_t> lefts{base.left + (base.width - w) / 2};
+        for (uint32_t left = base.left; left + w < base.left + base.width; left += w / 2)
+            lefts.push_back(left);
+        lefts.push_back(base.left + base.width - w);
+        for (uint32_t left : lefts) {
+            const Window window{left, w};
+            if (std::find(list.begin(), list.end(), window) == list.end()) list.push_back(window);
+        }
+    }
+    return list;
+}
+
+std::vector<int> turns(bool scan) {
+    if (!scan) return {0};
+    return {0, 180, 90, 270};
+}
+
+FrameDecoder::FrameDecoder(const DecodeSettings& decodeSettings)
+    : settings(decodeSettings),
+      facade(settings.algorithm, settings.templates.c_str(), settings.blurModel.c_str(), settings.profile) {}
+
+bool FrameDecoder::usesGrayPath(int channels) const {
+    switch (settings.path) {
+    case FramePath::Gray:
+        return true;
+    case FramePath::Colour:
+        return false;
+    case FramePath::Automatic:
+        break;
+    }
+    return channels == 1 && settings.algorithm == DECODE_SCANLINE;
+}
+
+Reading FrameDecoder::decode(const LoadedImage& image) {
+    const auto start = std::chrono::steady_clock::now();
+    Reading best;
+    best.grayPath = usesGrayPath(image.channels);
+    bool first = true;
+    for (int rotation : turns(settings.scan)) {
+        if (rotation == 0) {
+            if (decodeTurn(image, rotation, best, first)) break;
+        } else if (decodeTurn(turnImage(image, rotation), rotation, best, first)) {
+            break;
+        }
+    }
+    best.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return best;
+}
+
+bool FrameDecoder::decodeTurn(const LoadedImage& frame, int rotation, Reading& best, bool& first) {
+    prepareFrame(frame, best.grayPath);
+    const std::vector<Window> tried = windows(frame.width, settings.cropWidth, settings.scan);
+    const Window& base = tried.front();
+    for (const Window& window : tried) {
+        const bool whole = &window == &base;
+        for (short offset : bandOffsets(frame.height, settings.rowOffset, settings.scan)) {
+            DecodeResult result = decodeBand(frame, best.grayPath, window, whole, offset);
+            if (!whole && result.hasBounds) {
+                // Positions in the window become positions in the cropped frame.
+                auto toBase = [&](float pos) {
+                    return (float(window.left - base.left) + pos * float(window.width)) / float(base.width);
+                };
+                result.leftPos = toBase(result.leftPos);
+                result.rightPos = toBase(result.rightPos);
+                const int centreRow = int(std::floor(0.5f * float(frame.height) + 0.5f)) + offset - 1;
+                const float left = float(base.left) + result.leftPos * float(base.width);
+                const float right = float(base.left) + result.rightPos * float(base.width);
+                if (result.valid && !quietBeside(frame, left, right, centreRow, result.bcType)) continue;
+            }
+            if (first || copyIfBetterResult(result, best.result)) {
+                if (first) best.result = std::move(result);
+                best.rowOffset = offset;
+                best.rotation = rotation;
+                best.window = window;
+                best.wholeWindow = whole;
+                first = false;
+            }
+            if (best.result.valid) return true;
+        }
+    }
+    return false;
+}
+
+void FrameDecoder::prepareFrame(const LoadedImage& frame, bool grayPath) {
+    const std::size_t count = std::size_t(frame.width) * frame.height;
+    const unsigned char* pixels = frame.pixels.data();
+    if (grayPath) {
+        if (frame.channels == 1) {
+            grayPixels.assign(pixels, pixels + count);
+        } else {
+            grayPixels.resize(count);
+            for (std::size_t i = 0; i < count; ++i) grayPixels[i] = luminance(pixels + 3 * i);
+        }
+        return;
+    }
+    rgbPixels.resize(count);
+    if (frame.channels == 1) {
+        for (std::size_t i = 0; i < count; ++i) rgbPixels[i] = KiroRGB{pixels[i], pixels[i], pixels[i]};
+    } else {
+        for (std::size_t i = 0; i < count; ++i)
+            rgbPixels[i] = KiroRGB{pixels[3 * i], pixels[3 * i + 1], pixels[3 * i + 2]};
+    }
+}
+
+// The whole window goes to the facade as the frame with --crop, as a caller
+// hands it; a narrower window as a view of its columns.
+DecodeResult FrameDecoder::decodeBand(const LoadedImage& frame, bool grayPath, const Window& window,
+                                      bool wholeWindow, short rowOffset) {
+    const uint32_t left = wholeWindow ? 0 : window.left;
+    const uint32_t width = wholeWindow ? frame.width : window.width;
+    const unsigned crop = wholeWindow ? settings.cropWidth : 0;
+    DecodeResult result;
+    if (grayPath) {
+        KiroImageView<unsigned char> view(width, frame.height, frame.width, grayPixels.data() + left);
+        facade.decode(&view, crop, result, settings.type, rowOffset, settings.curvature, settings.runInfo);
+    } else {
+        KiroImageView<KiroRGB> view(width, frame.height, frame.width, rgbPixels.data() + left);
+        facade.decode(&view, crop, result, settings.type, rowOffset, settings.curvature, settings.runInfo);
+    }
+    return result;
+}
+
+} // namespace decodetool

@@ -1,0 +1,89 @@
+#pragma once
+// One image through the facade: the chosen path, and with --scan the other
+// bands and turns until a valid reading.
+
+#include "api/VexoBarcodeDecoder.h"
+#include "decode/StbImageLoad.h"
+
+#include <string>
+#include <vector>
+
+namespace decodetool {
+
+enum class FramePath {
+    Automatic, // grey for a one-channel image with the scan-line algorithm, else colour
+    Gray,
+    Colour,
+};
+
+struct DecodeSettings {
+    DecodeAlgorithm algorithm = DECODE_SCANLINE;
+    std::string templates;
+    std::string blurModel;
+    int profile = 0;
+    FramePath path = FramePath::Automatic;
+    BCTypes type = BCT_NONE;
+    short rowOffset = 0;
+    float curvature = 0.0f;
+    unsigned cropWidth = 0;
+    bool scan = false;    // try other bands and turns until a valid reading
+    bool runInfo = false; // ask the colour path for its per-type report
+};
+
+// Columns of a frame handed to the decoder.
+struct Window {
+    uint32_t left = 0;
+    uint32_t width = 0;
+    bool operator==(const Window& other) const { return left == other.left && width == other.width; }
+};
+
+struct Reading {
+    DecodeResult result;     // leftPos and rightPos are fractions of the cropped frame's width
+    int rowOffset = 0;       // of the band that gave the result
+    int rotation = 0;        // degrees the frame was turned clockwise for it
+    Window window;           // the columns decoded, after the turn
+    bool wholeWindow = true; // the window is the frame less --crop
+    bool grayPath = false;
+    double ms = 0.0; // decode time, image loading left out
+};
+
+// The row offsets from the centre row that a decode of a frame `height`
+// rows high tries, in order: `base` first, then with `scan` the centre band
+// and bands spread over the frame, nearest to the centre first.
+std::vector<short> bandOffsets(uint32_t height, short base, bool scan);
+
+// The windows tried on a frame `width` columns wide: first the frame less
+// `cropWidth` columns (half of them on the left); with `scan` also narrower
+// windows inside it, three quarters and half as wide, each at three places.
+// The decoder resamples its band to a fixed width, so a narrower window
+// gives a small symbol more samples per module.
+std::vector<Window> windows(uint32_t width, unsigned cropWidth, bool scan);
+
+// The turns tried, in degrees clockwise: 0, and with `scan` 180, 90 and 270.
+std::vector<int> turns(bool scan);
+
+// Owns one facade; serves one thread.
+class FrameDecoder {
+public:
+    explicit FrameDecoder(const DecodeSettings& settings);
+    FrameDecoder(const FrameDecoder&) = delete;
+    FrameDecoder& operator=(const FrameDecoder&) = delete;
+
+    Reading decode(const LoadedImage& image);
+
+private:
+    bool usesGrayPath(int channels) const;
+    // Tries the windows and bands of one turn of the frame, keeping the best
+    // result in `best`; true once it is valid.
+    bool decodeTurn(const LoadedImage& frame, int rotation, Reading& best, bool& first);
+    DecodeResult decodeBand(const LoadedImage& frame, bool grayPath, const Window& window, bool wholeWindow,
+                            short rowOffset);
+    void prepareFrame(const LoadedImage& frame, bool grayPath);
+
+    DecodeSettings settings;
+    VexoBarcodeDecoder facade;
+    std::vector<unsigned char> grayPixels;
+    std::vector<KiroRGB> rgbPixels;
+};
+
+} // namespace decodetool
