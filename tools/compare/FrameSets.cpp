@@ -1,0 +1,172 @@
+#include "compare/FrameSets.h"
+
+#include "compare/Readings.h"
+
+#include "stb_image.h"
+#include "synth/FrameRenderer.h"
+#include "synth/Random.h"
+#include "synth/Symbol.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace compare {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int frameWidth = 640;
+constexpr int frameHeight = 480;
+
+synth::SymbolType typeOf(int index) {
+    constexpr synth::SymbolType types[] = {synth::SymbolType::EAN13, synth::SymbolType::UPCA,
+                                           synth::SymbolType::EAN8, synth::SymbolType::UPCE};
+    return types[index % 4];
+}
+
+// Digits without the check digit.
+std::string randomDigits(synth::SymbolType type, synth::Random& random) {
+    const int count = type == synth::SymbolType::EAN13 ? 12 : type == synth::SymbolType::UPCA ? 11 : 7;
+    std::string s;
+    for (int i = 0; i < count; ++i) s.push_back(char('0' + random.below(10)));
+    if (type == synth::SymbolType::UPCE) s[0] = '0';
+    // An EAN-13 number with a leading 0 is a UPC-A symbol.
+    if (type == synth::SymbolType::EAN13 && s[0] == '0') s[0] = char('1' + random.below(9));
+    return s;
+}
+
+uint8_t clampByte(double v) {
+    return uint8_t(std::lround(std::clamp(v, 0.0, 255.0)));
+}
+
+CompareFrame blankFrame(const std::string& name) {
+    CompareFrame f;
+    f.width = frameWidth;
+    f.height = frameHeight;
+    f.colour.resize(std::size_t(frameWidth) * frameHeight);
+    f.name = name;
+    return f;
+}
+
+std::string readText(const fs::path& path) {
+    std::ifstream in(path);
+    std::string text;
+    std::getline(in, text);
+    text.erase(
+        std::remove_if(text.begin(), text.end(), [](char c) { return !std::isdigit((unsigned char)c); }),
+        text.end());
+    return text;
+}
+
+} // namespace
+
+CompareFrame symbolFrame(int index, double blurLow, double blurHigh, uint64_t seed) {
+    synth::Random random(seed * 1000003 + uint64_t(index));
+    const synth::SymbolType type = typeOf(index);
+    const auto symbol = synth::makeSymbol(type, randomDigits(type, random));
+    synth::RenderSettings settings;
+    settings.colour = true;
+    settings.span = random.uniform(0.5, 0.8);
+    settings.blur = random.uniform(blurLow, blurHigh);
+    settings.noise = random.uniform(1.0, 3.0);
+    settings.gradientX = random.uniform(-0.15, 0.15);
+    settings.offsetY = random.uniform(-20, 20);
+    const auto frame = symbol ? synth::renderFrame(*symbol, settings, random.next()) : std::nullopt;
+    if (!frame) return {};
+
+    CompareFrame f;
+    f.width = unsigned(frame->width);
+    f.height = unsigned(frame->height);
+    f.colour.resize(std::size_t(f.width) * f.height);
+    for (std::size_t i = 0; i < f.colour.size(); ++i)
+        f.colour[i] = KiroRGB{frame->pixels[3 * i], frame->pixels[3 * i + 1], frame->pixels[3 * i + 2]};
+    f.makeGray();
+    f.expected = fullNumber(symbologyNamed(synth::symbolTypeName(type)), symbol->digits);
+    char settingsText[64];
+    std::snprintf(settingsText, sizeof settingsText, " (blur %.2f, %.2f px a module)", settings.blur,
+                  frame->moduleWidth);
+    f.name = std::string(synth::symbolTypeName(type)) + " " + symbol->digits + settingsText;
+    return f;
+}
+
+CompareFrame sceneFrame(int index, uint64_t seed) {
+    static const char* kinds[] = {"shading", "texture", "text", "noise"};
+    const int kind = index % 4;
+    synth::Random random(seed * 1000003 + uint64_t(index));
+    CompareFrame f = blankFrame(std::string("scene ") + kinds[kind]);
+
+    // Text: rows of dark strokes of random widths on a light page.
+    std::vector<uint8_t> ink(f.colour.size(), 0);
+    if (kind == 2) {
+        for (int line = 20; line + 14 < frameHeight; line += 24)
+            for (int x = 10 + random.below(10); x < frameWidth - 10; x += 2 + random.below(6)) {
+                const int w = 1 + random.below(3);
+                for (int y = line; y < line + 14; ++y)
+                    for (int i = 0; i < w && x + i < frameWidth; ++i)
+                        ink[std::size_t(y) * frameWidth + x + i] = 1;
+                if (random.below(6) == 0) x += 8; // a space between words
+            }
+    }
+    const double phase = random.uniform(0, 6.28);
+    for (int y = 0; y < frameHeight; ++y)
+        for (int x = 0; x < frameWidth; ++x) {
+            const std::size_t i = std::size_t(y) * frameWidth + x;
+            double v = 128;
+            if (kind == 0) v = 128 + 60 * std::sin(x * 0.011 + phase) * std::cos(y * 0.009);
+            if (kind == 1) v = 128 + 50 * std::sin(x * 0.05 + phase) * std::sin(y * 0.043 + 2 * phase);
+            if (kind == 2) v = ink[i] ? 40 : 215;
+            const double n = (kind == 3 ? 30 : 3) * random.gaussian();
+            f.colour[i] = KiroRGB{clampByte(v + n), clampByte(0.95 * v + n), clampByte(0.9 * v + n)};
+        }
+    f.makeGray();
+    return f;
+}
+
+std::vector<RealPhoto> realPhotos(const std::string& dir) {
+    std::vector<RealPhoto> photos;
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) return photos;
+    for (const auto& folder : fs::directory_iterator(dir, ec)) {
+        if (!folder.is_directory()) continue;
+        const std::string name = folder.path().filename().string();
+        const Symbology symbology = symbologyNamed(name.substr(0, name.find('-')));
+        if (symbology == Symbology::Other) continue;
+        for (const auto& entry : fs::directory_iterator(folder.path(), ec)) {
+            const fs::path image = entry.path();
+            if (image.extension() != ".png") continue;
+            fs::path text = image;
+            text.replace_extension(".txt");
+            const std::string expected = fullNumber(symbology, readText(text));
+            if (!expected.empty()) photos.push_back({image.string(), expected});
+        }
+    }
+    std::sort(photos.begin(), photos.end(),
+              [](const RealPhoto& a, const RealPhoto& b) { return a.image < b.image; });
+    return photos;
+}
+
+std::optional<CompareFrame> loadPhoto(const RealPhoto& photo) {
+    int w = 0, h = 0, channels = 0;
+    unsigned char* pixels = stbi_load(photo.image.c_str(), &w, &h, &channels, 3);
+    if (pixels == nullptr) return std::nullopt;
+    CompareFrame f;
+    if (w > 0 && h > 0 && w <= 65535 && h <= 65535) {
+        f.width = unsigned(w);
+        f.height = unsigned(h);
+        f.colour.resize(std::size_t(w) * h);
+        for (std::size_t i = 0; i < f.colour.size(); ++i)
+            f.colour[i] = KiroRGB{pixels[3 * i], pixels[3 * i + 1], pixels[3 * i + 2]};
+        f.makeGray();
+    }
+    stbi_image_free(pixels);
+    if (f.colour.empty()) return std::nullopt;
+    f.expected = photo.expected;
+    f.name = photo.image;
+    return f;
+}
+
+} // namespace compare

@@ -1,0 +1,41 @@
+#pragma once
+// The frames of the comparison, made one at a time so that only the frame
+// being read is in memory: rendered symbols of all four types, scenes without
+// a barcode, and the photos of the real set.
+
+#include "compare/CompareFrame.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace compare {
+
+// Frame `index` of a rendered set: a 640 x 480 colour frame of an EAN-13,
+// UPC-A, EAN-8 or UPC-E symbol (the type cycles with the index; UPC-E of
+// number system 0, the one every reader supports) with random digits, bars
+// over 50 to 80 % of the width, a blur drawn from [blurLow, blurHigh] modules,
+// one to three grey levels of sensor noise and a slight illumination
+// gradient. Equal arguments give equal frames.
+CompareFrame symbolFrame(int index, double blurLow, double blurHigh, uint64_t seed);
+
+// Frame `index` of a set of 640 x 480 scenes without a barcode: smooth
+// shading, a blotchy texture, lines of text-like strokes, or plain sensor
+// noise, in turn. Every scene carries sensor noise (zxing-cpp 1.4 stops on an
+// assertion when many rows of a frame are exactly alike).
+CompareFrame sceneFrame(int index, uint64_t seed);
+
+// The photos of a real set: every NAME.png with a NAME.txt beside it in the
+// folders of `dir`, in name order. A folder's name starts with the type of
+// its symbols ("ean13-1", "upca-6").
+struct RealPhoto {
+    std::string image;
+    std::string expected; // full number
+};
+std::vector<RealPhoto> realPhotos(const std::string& dir);
+
+// The photo as a frame; nothing when it cannot be read.
+std::optional<CompareFrame> loadPhoto(const RealPhoto& photo);
+
+} // namespace compare

@@ -1,0 +1,28 @@
+#pragma once
+// zxing-cpp (libzxing) on the grey plane, looking for EAN-13, UPC-A, EAN-8
+// and UPC-E only. Two settings: its defaults (try harder, rotated and
+// downscaled images), and fast, with those three switched off as its
+// reader's -fast, -norotate and -noscale options do.
+
+#include "compare/Reader.h"
+
+#include <memory>
+#include <string>
+
+namespace compare {
+
+class ZxingReader : public Reader {
+public:
+    explicit ZxingReader(bool fast);
+    ~ZxingReader() override;
+
+    const std::string& name() const override { return name_; }
+    double read(const CompareFrame& frame, std::vector<RawReading>& out) override;
+
+private:
+    struct Settings;
+    std::string name_;
+    std::unique_ptr<Settings> settings_;
+};
+
+} // namespace compare

@@ -1,0 +1,78 @@
+#include "train/BlurSamples.h"
+
+#include "train/SymbolCodes.h"
+
+#include "hmm/HMMBarcodeParameters.h"
+#include "hmm/HMMBarcodePreprocessor.h"
+#include "hmm/TempDecodeData.h"
+#include "image/KiroImageView.h"
+#include "image/KiroPixel.h"
+#include "models/BlurDetector.h"
+#include "synth/Random.h"
+
+#include <cmath>
+
+namespace train {
+
+namespace {
+
+constexpr double kLowestSigma = 0.2;
+constexpr double kHighestSigma = 2.2;
+
+} // namespace
+
+synth::RenderSettings blurTrainingSettings(synth::Random& rng, double sigma) {
+    synth::RenderSettings s;
+    s.colour = true;
+    s.blur = sigma;
+    s.span = rng.uniform(0.40, 0.70);
+    s.offsetX = rng.uniform(-30.0, 30.0);
+    s.offsetY = rng.uniform(-10.0, 10.0);
+    s.noise = rng.uniform(1.0, 5.0);
+    s.gradientX = rng.uniform(-0.2, 0.2);
+    s.gradientY = rng.uniform(-0.1, 0.1);
+    s.inkSpread = rng.uniform(-0.08, 0.08);
+    const double dark = rng.uniform(10.0, 60.0);
+    const double light = rng.uniform(170.0, 240.0);
+    const double background = rng.uniform(40.0, 140.0);
+    s.dark = {dark, dark, dark};
+    s.light = {light, light * rng.uniform(0.95, 1.0), light * rng.uniform(0.9, 1.0)};
+    s.background = {background, background, background};
+    return s;
+}
+
+std::optional<std::vector<float>> frameFeatures(const synth::Frame& frame) {
+    if (frame.channels != 3) return std::nullopt;
+    const HMMBarcodeParameters params(1);
+    HMMBarcodePreprocessor preprocessor(params);
+    TempDecodeData<float> temp;
+    std::vector<uint8_t> pixels = frame.pixels;
+    const KiroImageView<KiroRGB> view(uint32_t(frame.width), uint32_t(frame.height), uint32_t(frame.width),
+                                      reinterpret_cast<KiroRGB*>(pixels.data()));
+    preprocessor.preprocess_and_find_limits(view, 0, temp);
+    if (temp.stage <= 2) return std::nullopt;
+    const float* values = temp.signal.row(0);
+    std::vector<float> signal(values, values + temp.signal.width);
+    std::vector<float> features;
+    const BlurDetector detector(1);
+    if (!detector.compute_features(signal, temp.leftLimit, temp.rightLimit, features)) return std::nullopt;
+    for (float f : features)
+        if (!std::isfinite(f)) return std::nullopt;
+    return features;
+}
+
+BlurSample drawBlurSample(synth::SymbolType type, uint64_t seed) {
+    synth::Random rng(seed);
+    BlurSample sample;
+    sample.type = type;
+    sample.sigma = kLowestSigma * std::exp(rng.uniform(0.0, std::log(kHighestSigma / kLowestSigma)));
+    const synth::RenderSettings settings = blurTrainingSettings(rng, sample.sigma);
+    const std::optional<synth::Symbol> symbol = synth::makeSymbol(type, randomDigits(type, rng));
+    if (!symbol) return sample;
+    const std::optional<synth::Frame> frame = synth::renderFrame(*symbol, settings, rng.next());
+    if (!frame) return sample;
+    if (std::optional<std::vector<float>> f = frameFeatures(*frame)) sample.features = std::move(*f);
+    return sample;
+}
+
+} // namespace train
