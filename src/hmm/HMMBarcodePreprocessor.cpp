@@ -1,5 +1,7 @@
 #include "hmm/HMMBarcodePreprocessor.h"
 
+#include <utility>
+
 #include "hmm/TempDecodeData.h"
 #include "image/Convolution.h"
 
@@ -123,8 +125,23 @@ template bool HMMBarcodePreprocessor::extract_1d_signal<KiroRGB>(const KiroImage
                                                                  const KiroImageView<float>&,
                                                                  const preprocess_data_t&);
 
+void HMMBarcodePreprocessor::swap_kernel_sets() {
+    std::swap(last_width, other_kernels.width);
+    std::swap(smoothing_kernel, other_kernels.smoothing_kernel);
+    std::swap(edge_kernel, other_kernels.edge_kernel);
+    std::swap(smooth_sigma, other_kernels.smooth_sigma);
+    std::swap(edge_sigma, other_kernels.edge_sigma);
+    std::swap(quiet_zone_offset, other_kernels.quiet_zone_offset);
+    std::swap(smoothing_length, other_kernels.smoothing_length);
+    std::swap(edge_length, other_kernels.edge_length);
+}
+
 void HMMBarcodePreprocessor::generate_limits_kernel(int width) {
     if (width == last_width || width <= 0) return;
+    // The current set becomes the other one; the other one, if it is of
+    // this width, becomes current, else it is rebuilt.
+    swap_kernel_sets();
+    if (width == last_width) return;
     last_width = width;
 
     const float expected = float(width) * (params->expected_right_fraction - params->expected_left_fraction);

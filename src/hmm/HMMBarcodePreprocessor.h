@@ -81,4 +81,20 @@ private:
     int32_t quiet_zone_offset = 0;
     uint32_t smoothing_length = 0;
     uint32_t edge_length = 0;
+
+    // The kernels of the other width in use. Every frame asks for the kernels
+    // of the frame width and then of the padded width; keeping both sets and
+    // swapping between them builds nothing once both exist.
+    struct KernelSet {
+        int width = -1;
+        KiroKernel<float> smoothing_kernel;
+        KiroKernel<float> edge_kernel;
+        float smooth_sigma = 0.0f;
+        float edge_sigma = 0.0f;
+        int32_t quiet_zone_offset = 0;
+        uint32_t smoothing_length = 0;
+        uint32_t edge_length = 0;
+    };
+    KernelSet other_kernels;
+    void swap_kernel_sets();
 };

@@ -103,6 +103,20 @@ bool makeLanczosTaps(uint32_t inSize, uint32_t outSize, float scale, bool antial
 template <typename T>
 bool resizeImageKiroLanczos(const KiroViewConstArg<T>& source, const KiroImageView<T>& destination,
                             float scaleX, float scaleY, bool antialias) {
+    LanczosWorkspace workspace;
+    return resizeImageKiroLanczos<T>(source, destination, scaleX, scaleY, antialias, workspace);
+}
+
+template <typename T>
+bool resizeImageKiroLanczos(const KiroViewConstArg<T>& source, const KiroImageView<T>& destination,
+                            bool antialias) {
+    LanczosWorkspace workspace;
+    return resizeImageKiroLanczos<T>(source, destination, antialias, workspace);
+}
+
+template <typename T>
+bool resizeImageKiroLanczos(const KiroViewConstArg<T>& source, const KiroImageView<T>& destination,
+                            float scaleX, float scaleY, bool antialias, LanczosWorkspace& workspace) {
     if (source.width == 0 || source.height == 0) return false;
     if (!isUsableScale(scaleX) || !isUsableScale(scaleY)) return false;
     const uint32_t outW = outputSize(source.width, scaleX);
@@ -111,13 +125,14 @@ bool resizeImageKiroLanczos(const KiroViewConstArg<T>& source, const KiroImageVi
     if (outW != destination.width || outH != destination.height) return false;
     if (source.data == nullptr || destination.data == nullptr) return false;
 
-    LanczosTaps tx;
-    LanczosTaps ty;
+    LanczosTaps& tx = workspace.horizontal;
+    LanczosTaps& ty = workspace.vertical;
     if (!makeLanczosTaps(source.width, outW, scaleX, antialias, tx)) return false;
     if (!makeLanczosTaps(source.height, outH, scaleY, antialias, ty)) return false;
 
     // Horizontal pass into a dense outW x source height intermediate.
-    std::vector<float> mid(std::size_t(outW) * source.height);
+    std::vector<float>& mid = workspace.intermediate;
+    mid.resize(std::size_t(outW) * source.height); // every element is written below
     for (uint32_t y = 0; y < source.height; ++y) {
         const T* src = source.row(y);
         float* out = &mid[std::size_t(y) * outW];
@@ -145,7 +160,7 @@ bool resizeImageKiroLanczos(const KiroViewConstArg<T>& source, const KiroImageVi
 
 template <typename T>
 bool resizeImageKiroLanczos(const KiroViewConstArg<T>& source, const KiroImageView<T>& destination,
-                            bool antialias) {
+                            bool antialias, LanczosWorkspace& workspace) {
     if (source.width == 0 || source.height == 0 || destination.width == 0 || destination.height == 0)
         return false;
 
@@ -157,10 +172,14 @@ bool resizeImageKiroLanczos(const KiroViewConstArg<T>& source, const KiroImageVi
         return scale;
     };
     return resizeImageKiroLanczos<T>(source, destination, fitScale(source.width, destination.width),
-                                     fitScale(source.height, destination.height), antialias);
+                                     fitScale(source.height, destination.height), antialias, workspace);
 }
 
 template bool resizeImageKiroLanczos<float>(const KiroViewConstArg<float>&, const KiroImageView<float>&,
                                             float, float, bool);
 template bool resizeImageKiroLanczos<float>(const KiroViewConstArg<float>&, const KiroImageView<float>&,
                                             bool);
+template bool resizeImageKiroLanczos<float>(const KiroViewConstArg<float>&, const KiroImageView<float>&,
+                                            float, float, bool, LanczosWorkspace&);
+template bool resizeImageKiroLanczos<float>(const KiroViewConstArg<float>&, const KiroImageView<float>&, bool,
+                                            LanczosWorkspace&);

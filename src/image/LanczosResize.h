@@ -14,6 +14,15 @@ struct LanczosTaps {
     std::vector<float> weight;
 };
 
+// The tap tables of both axes and the intermediate image of one resampling,
+// kept by a caller that resamples again and again so that equal sizes
+// allocate nothing after the first call.
+struct LanczosWorkspace {
+    LanczosTaps horizontal;
+    LanczosTaps vertical;
+    std::vector<float> intermediate; // output width x source height
+};
+
 // Builds the taps that map inSize source samples onto outSize output samples
 // at the given scale (finite and positive). With antialias set and scale < 1
 // the kernel is stretched to 6 / scale taps. False when that many taps per
@@ -39,3 +48,12 @@ bool resizeImageKiroLanczos(const KiroViewConstArg<T>& source, const KiroImageVi
 template <typename T>
 bool resizeImageKiroLanczos(const KiroViewConstArg<T>& source, const KiroImageView<T>& destination,
                             bool antialias);
+
+// The two forms above with the caller's workspace; the results are the same
+// to the bit.
+template <typename T>
+bool resizeImageKiroLanczos(const KiroViewConstArg<T>& source, const KiroImageView<T>& destination,
+                            float scaleX, float scaleY, bool antialias, LanczosWorkspace& workspace);
+template <typename T>
+bool resizeImageKiroLanczos(const KiroViewConstArg<T>& source, const KiroImageView<T>& destination,
+                            bool antialias, LanczosWorkspace& workspace);

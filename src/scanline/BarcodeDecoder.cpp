@@ -131,7 +131,8 @@ bool BarcodeDecoder<float>::resampleBand(uint32_t w, uint32_t n, bool colour) {
             clearFullImages();
             resampledGray.allocate(W, H, b);
         }
-        return resizeImageKiroLanczos<float>(bandGray.view, resampledGray.view, sx, sy, options.antialias);
+        return resizeImageKiroLanczos<float>(bandGray.view, resampledGray.view, sx, sy, options.antialias,
+                                             bandLanczos);
     }
     if (!(resampledRed.framed(W, H) && resampledGreen.framed(W, H) && resampledBlue.framed(W, H) &&
           resampledGray.framed(W, H))) {
@@ -139,9 +140,14 @@ bool BarcodeDecoder<float>::resampleBand(uint32_t w, uint32_t n, bool colour) {
         for (ImagePair* p : {&resampledRed, &resampledGreen, &resampledBlue, &resampledGray})
             p->allocate(W, H, b);
     }
-    bool ok = resizeImageKiroLanczos<float>(bandRed.view, resampledRed.view, sx, sy, options.antialias);
-    ok = resizeImageKiroLanczos<float>(bandGreen.view, resampledGreen.view, sx, sy, options.antialias) && ok;
-    ok = resizeImageKiroLanczos<float>(bandBlue.view, resampledBlue.view, sx, sy, options.antialias) && ok;
+    bool ok = resizeImageKiroLanczos<float>(bandRed.view, resampledRed.view, sx, sy, options.antialias,
+                                            bandLanczos);
+    ok = resizeImageKiroLanczos<float>(bandGreen.view, resampledGreen.view, sx, sy, options.antialias,
+                                       bandLanczos) &&
+         ok;
+    ok = resizeImageKiroLanczos<float>(bandBlue.view, resampledBlue.view, sx, sy, options.antialias,
+                                       bandLanczos) &&
+         ok;
     return ok;
 }
 
@@ -259,12 +265,13 @@ void BarcodeDecoder<float>::decode(const KiroImageView<Pixel>& frame, DecodeResu
     setupDecode(frame);
     if (!ready) return;
 
-    std::vector<BCDTypes> order =
-        curvature > 0 ? options.curvedTypes : (types.empty() ? options.flatTypes : std::move(types));
-    const auto first = std::find(order.begin(), order.end(), expected);
-    if (first != order.end()) std::rotate(order.begin(), first, first + 1);
+    const std::vector<BCDTypes>& listed =
+        curvature > 0 ? options.curvedTypes : (types.empty() ? options.flatTypes : types);
+    typeOrder.assign(listed.begin(), listed.end());
+    const auto first = std::find(typeOrder.begin(), typeOrder.end(), expected);
+    if (first != typeOrder.end()) std::rotate(typeOrder.begin(), first, first + 1);
 
-    for (BCDTypes t : order) {
+    for (BCDTypes t : typeOrder) {
         if (!isBCDType(t)) continue;
         if (curvature < 0) {
             activeAngles = options.curvatureAngles[t];

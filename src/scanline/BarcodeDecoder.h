@@ -3,6 +3,7 @@
 #include "image/KiroImage.h"
 #include "image/KiroKernel.h"
 #include "image/KiroPixel.h"
+#include "image/LanczosResize.h"
 #include "scanline/BarcodeDecodeOptions.h"
 #include "scanline/BarcodeEncodingsAndPatches.h"
 #include "scanline/ImagePair.h"
@@ -61,9 +62,15 @@ public:
     ImagePair centreWindow;               // the window correlated with the centre guard
 
     BCDTypes currentType = EAN13;
-    std::vector<DigitResults> digitCandidates; // per encoded position
+    // One candidate list per encoded position of the current type. The vector
+    // keeps its 12 lists from type to type (only the first
+    // numEncodedDigits[type] are used), so that their storage survives.
+    std::vector<DigitResults> digitCandidates;
     uint32_t combinationCount = 0;
+    // The valid readings of the last enumeration are the first
+    // candidateCount entries; later entries are storage kept for reuse.
     std::vector<BarcodeResult> candidateReadings;
+    std::size_t candidateCount = 0;
     BarcodeResult bestReading{EAN13};
     DecodeResult currentResult;
     DecodeResult bestResult;
@@ -121,20 +128,45 @@ public:
 
 private:
     void buildPositionEncodings();
+    // Another valid reading of the last enumeration matched better than
+    // bestReading at every position where the two differ.
+    bool hasStrongerAlternative() const;
     bool prepareBand(uint32_t w, uint32_t n, bool colour);
     bool resampleBand(uint32_t w, uint32_t n, bool colour);
     void resetAttempt(BCDTypes type, unsigned short left, unsigned short right);
     bool cutRowSet(unsigned short row, unsigned short left, uint32_t n);
     void alignCentre(BCDTypes type, int& bestX, float& score);
+    int guardEchoes(int bestX, std::array<int, 2>& echoes) const;
+    int strongestPlacement(BCDTypes type, int count);
+    void finishAttempt(float angle);
     void straighten(float angle, int bestX);
     bool splitAtCentre(int bestX);
     bool decodeAngles(BCDTypes type, unsigned short left, unsigned short right, short shiftOffset,
                       short secondShiftOffset, bool singlePass);
-    void matchDigits(BCDTypes type, short shiftOffset, short secondShiftOffset, float angle);
+    // Matches every encoded position of rowStrip into lists (one list per
+    // position, emptied first); returns the sum of each position's best
+    // score. mergeCandidates then offers them to digitCandidates.
+    float matchPositions(BCDTypes type, short shiftOffset, short secondShiftOffset, float angle,
+                         std::vector<DigitResults>& lists);
+    void mergeCandidates(BCDTypes type, const std::vector<DigitResults>& lists);
 
-    // Scratch lists kept so that matching allocates nothing per frame.
+    // Empties the candidate lists; the first numEncodedDigits[type] are used.
+    void clearCandidates(BCDTypes type);
+    void prepareWorkReading(BCDTypes type);
+
+    // Scratch kept so that a stream of frames allocates nothing.
     DigitResults offsetCandidates;
-    DigitResults rowCandidates;
+    std::array<std::vector<DigitResults>, 3> placementCandidates; // per guard placement
+    BarcodeResult workReading{EAN13};
+    std::vector<BCDTypes> typeOrder;
     std::vector<float> profile;
     std::vector<float> reversedProfile;
+    std::vector<float> edgeScratch;
+    // Resampler tables of the band, of a row set brought to nominal width and
+    // of the two halves split at the centre guard.
+    LanczosWorkspace bandLanczos;
+    LanczosWorkspace rowLanczos;
+    LanczosWorkspace splitLanczos;
+    std::vector<float> centreScores; // centre-guard correlation per searched column
+    int centreFrom = 0;              // the first searched column
 };

@@ -16,6 +16,27 @@ bool BarcodeDecoder<float>::isValidEncoding(BCDTypes type, const BarcodeResult& 
     return ::isValidEncoding(type, result, firstDigit, checkDigit, EAN13SumRule::Strict);
 }
 
+void BarcodeDecoder<float>::clearCandidates(BCDTypes type) {
+    // Lists are emptied, never destroyed, so that their storage is kept; the
+    // vector is only grown.
+    for (DigitResults& list : digitCandidates) list.results.clear();
+    if (isBCDType(type) && digitCandidates.size() < numEncodedDigits[type])
+        digitCandidates.resize(numEncodedDigits[type]);
+}
+
+void BarcodeDecoder<float>::prepareWorkReading(BCDTypes type) {
+    const std::size_t n = numEncodedDigits[type];
+    BarcodeResult& w = workReading;
+    w.type = type;
+    w.digits.assign(n, -1);
+    w.digitScores.assign(n, 0.0f);
+    w.shifts.assign(n, 0);
+    w.secondShifts.assign(n, 0);
+    w.encodings.assign(n, 0);
+    w.encodingTypes.assign(n, 0);
+    w.reset();
+}
+
 void BarcodeDecoder<float>::generateAllValidEncodings(BCDTypes type) {
     if (!isBCDType(type) || digitCandidates.size() < numEncodedDigits[type]) {
         ready = false;
@@ -25,22 +46,20 @@ void BarcodeDecoder<float>::generateAllValidEncodings(BCDTypes type) {
     combinationCount = 1;
     for (unsigned i = 0; i < positions; ++i) combinationCount *= uint32_t(digitCandidates[i].results.size());
 
-    candidateReadings.clear();
+    candidateCount = 0;
     const uint16_t raw = uint16_t(uint64_t(float(combinationCount) * options.encodingCountFactor));
     const uint16_t limit = std::max(std::min(raw, options.maxEncodingCount), options.minEncodingCount);
-    // Up to limit + 1 readings are collected.
-    candidateReadings.reserve(std::size_t(limit) + 1);
 
-    BarcodeResult work(type);
-    generateEncodings(type, work, uint16_t(positions - 1), 0, limit);
-    if (candidateReadings.empty()) {
+    prepareWorkReading(type);
+    generateEncodings(type, workReading, uint16_t(positions - 1), 0, limit);
+    if (candidateCount == 0) {
         ready = false;
         return;
     }
 
     // The first of equal scores wins.
     std::size_t best = 0;
-    for (std::size_t i = 1; i < candidateReadings.size(); ++i)
+    for (std::size_t i = 1; i < candidateCount; ++i)
         if (candidateReadings[i].score > candidateReadings[best].score) best = i;
     bestReading = candidateReadings[best];
 }
@@ -71,7 +90,7 @@ void scoreReading(BarcodeResult& reading) {
 
 void BarcodeDecoder<float>::generateEncodings(BCDTypes type, BarcodeResult& work, unsigned short lastPosition,
                                               unsigned short position, unsigned short limit) {
-    if (limit < candidateReadings.size()) return;
+    if (limit < candidateCount) return;
 
     if (position > lastPosition) {
         short first = -1;
@@ -80,7 +99,13 @@ void BarcodeDecoder<float>::generateEncodings(BCDTypes type, BarcodeResult& work
         work.firstDigit = first;
         work.checkDigit = check;
         scoreReading(work);
-        candidateReadings.push_back(work);
+        // Up to limit + 1 readings are collected, into storage kept from
+        // earlier enumerations where there is some.
+        if (candidateCount < candidateReadings.size())
+            candidateReadings[candidateCount] = work;
+        else
+            candidateReadings.push_back(work);
+        ++candidateCount;
         return;
     }
 

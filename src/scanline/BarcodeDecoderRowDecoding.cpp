@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -64,8 +65,7 @@ bool BarcodeDecoder<float>::cutRowSet(unsigned short row, unsigned short left, u
 }
 
 void BarcodeDecoder<float>::resetAttempt(BCDTypes type, unsigned short left, unsigned short right) {
-    for (DigitResults& list : digitCandidates) list.results.clear();
-    digitCandidates.resize(numEncodedDigits[type]);
+    clearCandidates(type);
     bestReading.reset();
     ready = true;
     currentResult.reset();
@@ -78,6 +78,8 @@ void BarcodeDecoder<float>::resetAttempt(BCDTypes type, unsigned short left, uns
 void BarcodeDecoder<float>::alignCentre(BCDTypes type, int& bestX, float& score) {
     const KiroImageView<float>& work = rowWork.view;
     const int W = int(work.width);
+    centreScores.clear();
+    centreFrom = 0;
     if (!contains(options.curvedTypes, type)) {
         bestX = W / 2;
         score = 0.0f;
@@ -99,15 +101,49 @@ void BarcodeDecoder<float>::alignCentre(BCDTypes type, int& bestX, float& score)
     const KiroImageView<float>& window = centreWindow.view;
     const int from = std::max(c0 - radius, hm);
     const int to = std::min(c0 + radius, W - m + hm);
+    centreFrom = from;
     for (int x = from; x <= to; ++x) {
         copyView<float>(work.subView(uint32_t(x - hm), 0, uint32_t(m), work.height), window);
         normalizeView<float>(window);
         const float s = dotProductView<float>(window, guard);
+        centreScores.push_back(s);
         if (s > score) {
             score = s;
             bestX = x;
         }
     }
+}
+
+int BarcodeDecoder<float>::guardEchoes(int bestX, std::array<int, 2>& echoes) const {
+    // The guard pattern (bar, then space and bar twice, then space and bar)
+    // reappears two modules to the left when the last left-half character
+    // ends in bar-space-bar, and two modules to the right when the first
+    // right-half character begins so. Such an echo matches as well as the
+    // guard itself, and blur decides which of the two scores higher. On a
+    // curved symbol the modules near the centre are a little wider than
+    // nominal, so the echo is looked for one pixel either side of two
+    // modules; the best local maximum there that passes the curved alignment
+    // threshold is a second candidate for the guard.
+    const int n = int(centreScores.size());
+    const int d = 2 * int(options.moduleWidth);
+    int count = 0;
+    for (int side : {-1, 1}) {
+        int found = -1;
+        float foundScore = options.minAlignmentScoreCurved;
+        for (int k = d - 1; k <= d + 1; ++k) {
+            const int i = bestX - centreFrom + side * k;
+            if (k <= 0 || i < 0 || i >= n) continue;
+            const float s = centreScores[std::size_t(i)];
+            const bool peak = (i == 0 || s >= centreScores[std::size_t(i - 1)]) &&
+                              (i == n - 1 || s > centreScores[std::size_t(i + 1)]);
+            if (peak && s >= foundScore) {
+                foundScore = s;
+                found = i + centreFrom;
+            }
+        }
+        if (found >= 0) echoes[std::size_t(count++)] = found;
+    }
+    return count;
 }
 
 void BarcodeDecoder<float>::straighten(float angle, int bestX) {
@@ -146,10 +182,11 @@ bool BarcodeDecoder<float>::splitAtCentre(int bestX) {
     if (bestX < 0 || lower < 1 || rightCount < 1 || rightDest < 1 || upper >= int(W)) return false;
 
     if (!resizeImageKiroLanczos<float>(work.subView(0, 0, uint32_t(bestX + 1), H),
-                                       strip.subView(0, 0, lower, H), options.antialias))
+                                       strip.subView(0, 0, lower, H), options.antialias, splitLanczos))
         return false;
     if (!resizeImageKiroLanczos<float>(work.subView(uint32_t(bestX + 1), 0, rightCount, H),
-                                       strip.subView(uint32_t(upper), 0, rightDest, H), options.antialias))
+                                       strip.subView(uint32_t(upper), 0, rightDest, H), options.antialias,
+                                       splitLanczos))
         return false;
 
     // The columns between the two parts and the last one take their values
@@ -162,22 +199,32 @@ bool BarcodeDecoder<float>::splitAtCentre(int bestX) {
     return true;
 }
 
-void BarcodeDecoder<float>::matchDigits(BCDTypes type, short shiftOffset, short secondShiftOffset,
-                                        float angle) {
+float BarcodeDecoder<float>::matchPositions(BCDTypes type, short shiftOffset, short secondShiftOffset,
+                                            float angle, std::vector<DigitResults>& lists) {
     const unsigned firstHalf = numFirstHalfDigits[type];
     const unsigned positions = numEncodedDigits[type];
-    if (digitCandidates.size() < positions) digitCandidates.resize(positions);
+    if (lists.size() < positions) lists.resize(positions);
+    float quality = 0.0f;
     for (unsigned p = 1; p <= positions; ++p) {
         unsigned modules = numStartGuardModules[type] + 7 * (p - 1);
         if (p > firstHalf) modules += numSecondGuardModules[type];
         const uint16_t start = uint16_t(options.moduleWidth * modules);
-        rowCandidates.results.clear();
+        DigitResults& list = lists[p - 1];
+        list.results.clear();
         decodeDigit(type, uint16_t(p), start, uint16_t(start + options.digitWidth - 1), shiftOffset,
-                    secondShiftOffset, angle, rowCandidates);
-        for (const DigitResult& c : rowCandidates.results)
-            digitCandidates[p - 1].add(c, options.rowMergeMinScore, options.rowMergeMaxGap,
-                                       options.rowMergeMaxCount);
+                    secondShiftOffset, angle, list);
+        if (!list.results.empty()) quality += list.results[0].score;
     }
+    return quality;
+}
+
+void BarcodeDecoder<float>::mergeCandidates(BCDTypes type, const std::vector<DigitResults>& lists) {
+    const unsigned positions = numEncodedDigits[type];
+    if (digitCandidates.size() < positions) digitCandidates.resize(positions);
+    for (unsigned p = 0; p < positions && p < lists.size(); ++p)
+        for (const DigitResult& c : lists[p].results)
+            digitCandidates[p].add(c, options.rowMergeMinScore, options.rowMergeMaxGap,
+                                   options.rowMergeMaxCount);
 }
 
 bool BarcodeDecoder<float>::decodeRow(BCDTypes type, unsigned short row, unsigned short left,
@@ -206,7 +253,7 @@ bool BarcodeDecoder<float>::decodeRow(BCDTypes type, unsigned short row, unsigne
             rowWork.allocate(W, H, b);
             rowStrip.allocate(W, H, b);
         }
-        result = resizeImageKiroLanczos<float>(gray, rowWork.view, options.antialias);
+        result = resizeImageKiroLanczos<float>(gray, rowWork.view, options.antialias, rowLanczos);
         if (result) {
             scale0to1<float>(rowWork.view, rowWork.view);
             if (!activeAngles.empty())
@@ -219,37 +266,104 @@ bool BarcodeDecoder<float>::decodeRow(BCDTypes type, unsigned short row, unsigne
     return result;
 }
 
+int BarcodeDecoder<float>::strongestPlacement(BCDTypes type, int count) {
+    // The candidates of each placement are enumerated on their own; the
+    // placement with the highest-scoring valid reading wins, the first (the
+    // best-matching guard) when none reads. The lists are swapped in and out,
+    // so nothing is copied.
+    const bool wasReady = ready;
+    int chosen = 0;
+    bool found = false;
+    float bestScore = 0.0f;
+    for (int g = 0; g < count; ++g) {
+        std::vector<DigitResults>& lists = placementCandidates[std::size_t(g)];
+        digitCandidates.swap(lists);
+        ready = true;
+        generateAllValidEncodings(type);
+        if (ready && (!found || bestReading.score > bestScore)) {
+            found = true;
+            bestScore = bestReading.score;
+            chosen = g;
+        }
+        digitCandidates.swap(lists);
+    }
+    ready = wasReady;
+    return chosen;
+}
+
+void BarcodeDecoder<float>::finishAttempt(float angle) {
+    // The probability that ranks two valid results is capped at 1, so of two
+    // strong readings the first would stay; the higher score wins instead.
+    const bool wasValid = bestResult.valid;
+    if (!finishDecode(angle) && wasValid && currentResult.valid && currentResult.score > bestResult.score)
+        bestResult = currentResult;
+}
+
 bool BarcodeDecoder<float>::decodeAngles(BCDTypes type, unsigned short left, unsigned short right,
                                          short shiftOffset, short secondShiftOffset, bool singlePass) {
     const KiroImageView<float>& work = rowWork.view;
-    const float c = (float(work.width) + 1.0f) * 0.5f;
+    const int W = int(work.width);
+    const float c = (float(W) + 1.0f) * 0.5f;
     const int lower = int(std::floor(c));
     const int upper = int(std::ceil(c));
-    const bool canStraighten = lower >= 2 && upper < int(work.width);
+    const bool canStraighten = lower >= 2 && upper < W;
+    const DecodeResult& r = currentResult;
+    auto at = [&](int x) { return r.leftPos + (r.rightPos - r.leftPos) * (float(x) / float(W)); };
+
+    // rowWork is the same for every angle, and so is its alignment.
+    int bestX = 0;
+    float score = 0.0f;
+    alignCentre(type, bestX, score);
+
+    // A flat symbol stretched between its edges has its centre guard within
+    // about a module of the middle column. A best match further out is an
+    // echo of the guard (see guardEchoes), and splitting there would misplace
+    // every digit of both halves, so the strip is then read as stretched.
+    const int c0 = int(std::floor(float(W) * 0.5f + 0.5f)) - 1;
+    const bool flatAligned =
+        score >= options.minAlignmentScoreFlat && std::abs(bestX - c0) <= int(options.moduleWidth);
+
+    // On a curved symbol the guard may lie well off the middle (a label turned
+    // away from the cylinder's axis), so every match within the search is
+    // allowed; when an echo rivals it, the symbol is straightened around both
+    // and the placement that reads better is kept.
+    std::array<int, 3> guards{bestX, bestX, bestX};
+    int guardCount = 1;
+    if (score >= options.minAlignmentScoreCurved && canStraighten) {
+        std::array<int, 2> echoes{};
+        const int n = guardEchoes(bestX, echoes);
+        for (int i = 0; i < n; ++i) guards[std::size_t(guardCount++)] = echoes[std::size_t(i)];
+    }
 
     for (float angle : activeAngles) {
         if (singlePass) resetAttempt(type, left, right);
-
-        int bestX = 0;
-        float score = 0.0f;
-        alignCentre(type, bestX, score);
-        DecodeResult& r = currentResult;
-        const float aligned = r.leftPos + (r.rightPos - r.leftPos) * (float(bestX) / float(work.width));
-        if (angle > 0 && score >= options.minAlignmentScoreCurved && canStraighten) {
-            r.warpCentre = aligned;
-            straighten(angle, bestX);
-        } else if (angle <= 0 && score >= options.minAlignmentScoreFlat && splitAtCentre(bestX)) {
-            r.warpCentre = aligned;
+        const bool curved = angle > 0 && score >= options.minAlignmentScoreCurved && canStraighten;
+        int chosen = 0;
+        if (curved) {
+            for (int g = 0; g < guardCount; ++g) {
+                straighten(angle, guards[std::size_t(g)]);
+                matchPositions(type, shiftOffset, secondShiftOffset, angle,
+                               placementCandidates[std::size_t(g)]);
+            }
+            if (guardCount > 1) chosen = strongestPlacement(type, guardCount);
+            currentResult.warpCentre = at(guards[std::size_t(chosen)]);
         } else {
-            r.warpCentre = r.leftPos + (r.rightPos - r.leftPos) * 0.5f;
-            copyView<float>(work, rowStrip.view);
+            if (angle <= 0 && flatAligned && splitAtCentre(bestX)) {
+                currentResult.warpCentre = at(bestX);
+            } else {
+                currentResult.warpCentre = r.leftPos + (r.rightPos - r.leftPos) * 0.5f;
+                copyView<float>(work, rowStrip.view);
+            }
+            matchPositions(type, shiftOffset, secondShiftOffset, angle, placementCandidates[0]);
         }
-
-        matchDigits(type, shiftOffset, secondShiftOffset, angle);
-        if (singlePass) {
-            finishDecode(angle);
-            if (bestResult.valid) return true;
-        }
+        mergeCandidates(type, placementCandidates[std::size_t(chosen)]);
+        if (!singlePass) continue;
+        finishAttempt(angle);
+        // A valid flat reading ends the row. The curved angles are all tried
+        // and the best-scoring valid reading is kept: an angle next to the
+        // symbol's own can straighten it well enough for a valid reading that
+        // is weaker than the right angle's, or wrong.
+        if (angle <= 0 && bestResult.valid) return true;
     }
     return singlePass ? bestResult.valid : true;
 }

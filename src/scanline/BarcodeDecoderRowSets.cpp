@@ -19,8 +19,7 @@ void BarcodeDecoder<float>::decodeMultiRowSets(BCDTypes type, bool singlePass) {
     }
     const uint32_t H = resampledGray.view.height;
     const uint32_t Wb = resampledGray.view.width;
-    for (DigitResults& list : digitCandidates) list.results.clear();
-    digitCandidates.resize(numEncodedDigits[type]);
+    clearCandidates(type);
     bestReading.reset();
 
     const int centre = int(std::floor(float(H) * 0.5f + 0.5f)) - 1;
@@ -75,7 +74,7 @@ bool BarcodeDecoder<float>::decodeRowSet(BCDTypes type, unsigned short row, unsi
     auto edge = [&](const std::vector<float>& p, unsigned short opposite) {
         return findLeft<float>(p, o.edgeSearchFraction, o.edgeRiseMin, o.edgeLightLevel, o.edgeFallMin,
                                o.edgeDarkLevel, o.minQuietZone, o.quietZoneFraction[type],
-                               o.minSymbolWidth[type], inputWidth, opposite);
+                               o.minSymbolWidth[type], inputWidth, opposite, edgeScratch);
     };
     const unsigned short a = edge(profile, 0);
     const unsigned short bRight = edge(reversedProfile, a);
@@ -131,6 +130,32 @@ std::string readingString(const BarcodeResult& r, BCDTypes type) {
 
 } // namespace
 
+bool BarcodeDecoder<float>::hasStrongerAlternative() const {
+    // The score charges the spread of the digits' match shifts as heavily as
+    // their correlations. Where the edges or the straightening leave the
+    // shifts drifting across the symbol, a reading can win by taking, at a
+    // few positions, a weaker pattern matched at a shift that fits the
+    // others better: typically 1 for 7 and 2 for 8 (pairs that differ only
+    // in bar widths), in combinations that keep the check digit. When
+    // another valid reading matched better at every position where the two
+    // differ, the evidence of the digits contradicts the winner, and neither
+    // is trusted.
+    const BarcodeResult& best = bestReading;
+    for (std::size_t k = 0; k < candidateCount && k < candidateReadings.size(); ++k) {
+        const BarcodeResult& other = candidateReadings[k];
+        if (other.encodings.size() != best.encodings.size()) continue;
+        bool differs = false;
+        bool stronger = true;
+        for (std::size_t i = 0; i < best.encodings.size() && stronger; ++i) {
+            if (other.encodings[i] == best.encodings[i]) continue;
+            differs = true;
+            stronger = other.digitScores[i] > best.digitScores[i];
+        }
+        if (differs && stronger) return true;
+    }
+    return false;
+}
+
 bool BarcodeDecoder<float>::finishDecode(float curvatureAngle) {
     DecodeResult& r = currentResult;
     r.barcode = "-------------";
@@ -159,7 +184,7 @@ bool BarcodeDecoder<float>::finishDecode(float curvatureAngle) {
     if (ready) {
         float t = options.validThreshold[T];
         if (curvatureAngle > 0) t -= options.curvedThresholdReduction[T];
-        r.valid = r.score >= t;
+        r.valid = r.score >= t && !hasStrongerAlternative();
         if (r.score > t - options.promisingMargin[T]) r.promising = true;
         if (T == EAN8) {
             r.bcType = BCT_EAN8;

@@ -9,17 +9,17 @@
 namespace {
 
 // The searched part, stretched to [0, 1] with the extreme tenths of its range
-// flattened, so that single outliers cannot pass or fail the thresholds.
+// flattened: samples near the lightest or darkest level count as fully light
+// or dark.
 template <typename T>
-std::vector<T> stretchedCopy(const std::vector<T>& profile, uint32_t count) {
-    std::vector<T> w(profile.begin(), profile.begin() + count);
+void stretchedCopy(const std::vector<T>& profile, uint32_t count, std::vector<T>& w) {
+    w.assign(profile.begin(), profile.begin() + count);
     scale0to1<T>(w.begin(), w.end());
     for (T& x : w) {
         if (x <= T(0.1)) x = T(0.1);
         if (x >= T(0.9)) x = T(0.9);
     }
     scale0to1<T>(w.begin(), w.end());
-    return w;
 }
 
 // The first sample below a threshold between the light peak before candidate
@@ -47,6 +47,16 @@ template <typename T>
 unsigned short findLeft(const std::vector<T>& profile, float searchFraction, float riseMin, float lightLevel,
                         float fallMin, float darkLevel, unsigned short minQuiet, float quietFraction,
                         unsigned short minWidth, unsigned short frameWidth, unsigned short oppositeEdge) {
+    std::vector<T> scratch;
+    return findLeft(profile, searchFraction, riseMin, lightLevel, fallMin, darkLevel, minQuiet, quietFraction,
+                    minWidth, frameWidth, oppositeEdge, scratch);
+}
+
+template <typename T>
+unsigned short findLeft(const std::vector<T>& profile, float searchFraction, float riseMin, float lightLevel,
+                        float fallMin, float darkLevel, unsigned short minQuiet, float quietFraction,
+                        unsigned short minWidth, unsigned short frameWidth, unsigned short oppositeEdge,
+                        std::vector<T>& w) {
     const uint16_t N = static_cast<uint16_t>(profile.size());
     const uint16_t last = static_cast<uint16_t>(N - 1);
     if (N == 0 || frameWidth == 0) return last;
@@ -60,7 +70,7 @@ unsigned short findLeft(const std::vector<T>& profile, float searchFraction, flo
     const int minLen = int(std::min(len, 65535.0f));
     if (S == 0) return last;
 
-    const std::vector<T> w = stretchedCopy(profile, S);
+    stretchedCopy(profile, S, w);
 
     T e = 0;
     float minRun = float(minQuiet);
@@ -108,3 +118,6 @@ unsigned short findLeft(const std::vector<T>& profile, float searchFraction, flo
 template unsigned short findLeft<float>(const std::vector<float>&, float, float, float, float, float,
                                         unsigned short, float, unsigned short, unsigned short,
                                         unsigned short);
+template unsigned short findLeft<float>(const std::vector<float>&, float, float, float, float, float,
+                                        unsigned short, float, unsigned short, unsigned short, unsigned short,
+                                        std::vector<float>&);

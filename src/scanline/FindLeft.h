@@ -24,3 +24,11 @@ template <typename T>
 unsigned short findLeft(const std::vector<T>& profile, float searchFraction, float riseMin, float lightLevel,
                         float fallMin, float darkLevel, unsigned short minQuiet, float quietFraction,
                         unsigned short minWidth, unsigned short frameWidth, unsigned short oppositeEdge);
+
+// The same with the caller's scratch vector for the stretched copy, so that a
+// decoder searching frame after frame allocates nothing.
+template <typename T>
+unsigned short findLeft(const std::vector<T>& profile, float searchFraction, float riseMin, float lightLevel,
+                        float fallMin, float darkLevel, unsigned short minQuiet, float quietFraction,
+                        unsigned short minWidth, unsigned short frameWidth, unsigned short oppositeEdge,
+                        std::vector<T>& scratch);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -179,4 +180,48 @@ TEST(ResizeImageKiroLanczos, RefusedCallsLeaveTheDestinationUntouched) {
     EXPECT_FALSE(resizeImageKiroLanczos<float>(empty.view(), dest.view(), true));
     EXPECT_FALSE(resizeImageKiroLanczos<float>(source.view(), empty.view(), true));
     EXPECT_EQ(dest.pixels, std::vector<float>(25, -1.0f));
+}
+
+// One workspace through a run of different sizes (shrinking with the widened
+// kernel, growing, then small again over larger leftover tables) gives the
+// very bits of the forms without one, and a repeated size reuses its storage.
+TEST(ResizeImageKiroLanczos, WorkspaceFormsAreBitIdentical) {
+    struct Case {
+        uint32_t sw, sh, dw, dh;
+        bool antialias;
+    };
+    const Case cases[] = {
+        {230, 5, 190, 5, true}, {640, 9, 231, 5, true}, {17, 3, 57, 7, false},
+        {640, 9, 231, 5, true}, {10, 2, 7, 2, true},    {95, 5, 95, 5, true},
+    };
+    LanczosWorkspace workspace;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh);
+        Image source(c.sw, c.sh);
+        for (std::size_t i = 0; i < source.pixels.size(); ++i)
+            source.pixels[i] = float((i * 7919) % 300) - 20.0f; // beyond [0, 255] on both sides
+        for (bool sizeDriven : {true, false}) {
+            Image expected(c.dw, c.dh, -1.0f), actual(c.dw, c.dh, -2.0f);
+            const float sx = float(c.dw) / float(c.sw) - (sizeDriven ? 0.0f : 1e-4f);
+            const float sy = float(c.dh) / float(c.sh) - (sizeDriven ? 0.0f : 1e-4f);
+            if (sizeDriven) {
+                ASSERT_TRUE(resizeImageKiroLanczos<float>(source.view(), expected.view(), c.antialias));
+                ASSERT_TRUE(
+                    resizeImageKiroLanczos<float>(source.view(), actual.view(), c.antialias, workspace));
+            } else {
+                ASSERT_TRUE(
+                    resizeImageKiroLanczos<float>(source.view(), expected.view(), sx, sy, c.antialias));
+                ASSERT_TRUE(resizeImageKiroLanczos<float>(source.view(), actual.view(), sx, sy, c.antialias,
+                                                          workspace));
+            }
+            EXPECT_EQ(std::memcmp(expected.pixels.data(), actual.pixels.data(), expected.pixels.size() * 4),
+                      0);
+        }
+        const float* before = workspace.intermediate.data();
+        const uint32_t* taps = workspace.horizontal.index.data();
+        Image again(c.dw, c.dh);
+        ASSERT_TRUE(resizeImageKiroLanczos<float>(source.view(), again.view(), c.antialias, workspace));
+        EXPECT_EQ(workspace.intermediate.data(), before);
+        EXPECT_EQ(workspace.horizontal.index.data(), taps);
+    }
 }

@@ -1,0 +1,152 @@
+// A stream of equally sized frames must allocate nothing after the first:
+// the frame copies and every decoder buffer are kept between calls.
+
+#include "api/VexoBarcodeDecoder.h"
+
+#include "FacadeFrames.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+std::atomic<long> allocations{0};
+
+// Every form of the global operator new and delete is replaced, so that each
+// allocation is counted and each one is released by the matching function
+// (the library's defaults are never mixed with these). The two helpers are
+// kept out of line, so that the compiler pairs malloc with free and the
+// aligned allocation with its own release.
+[[gnu::noinline]] void* countedAllocate(std::size_t size, std::size_t alignment) noexcept {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (size == 0) size = 1;
+    if (alignment <= alignof(std::max_align_t)) return std::malloc(size);
+    // aligned_alloc wants a multiple of the alignment.
+    return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+}
+
+[[gnu::noinline]] void countedRelease(void* p) noexcept {
+    std::free(p);
+}
+
+void* allocateOrThrow(std::size_t size, std::size_t alignment) {
+    if (void* p = countedAllocate(size, alignment)) return p;
+    throw std::bad_alloc();
+}
+
+constexpr std::size_t plain = alignof(std::max_align_t);
+
+} // namespace
+
+void* operator new(std::size_t size) {
+    return allocateOrThrow(size, plain);
+}
+void* operator new[](std::size_t size) {
+    return allocateOrThrow(size, plain);
+}
+void* operator new(std::size_t size, std::align_val_t a) {
+    return allocateOrThrow(size, std::size_t(a));
+}
+void* operator new[](std::size_t size, std::align_val_t a) {
+    return allocateOrThrow(size, std::size_t(a));
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return countedAllocate(size, plain);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return countedAllocate(size, plain);
+}
+void* operator new(std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
+    return countedAllocate(size, std::size_t(a));
+}
+void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
+    return countedAllocate(size, std::size_t(a));
+}
+
+void operator delete(void* p) noexcept {
+    countedRelease(p);
+}
+void operator delete[](void* p) noexcept {
+    countedRelease(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    countedRelease(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    countedRelease(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    countedRelease(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+    countedRelease(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+    countedRelease(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+    countedRelease(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    countedRelease(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    countedRelease(p);
+}
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+    countedRelease(p);
+}
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+    countedRelease(p);
+}
+
+namespace {
+
+template <typename Decode>
+long allocationsOf(Decode&& decode) {
+    const long before = allocations.load();
+    decode();
+    return allocations.load() - before;
+}
+
+} // namespace
+
+TEST(SteadyState, EqualFramesAllocateNothingAfterTheFirst) {
+    const FacadeFrame sharp = renderFacadeFrame(synth::SymbolType::EAN13, "4006381333931");
+    ASSERT_FALSE(sharp.gray.empty());
+    FacadeFrame empty = sharp; // a frame of the same size without a barcode
+    for (std::size_t i = 0; i < empty.gray.size(); ++i) empty.gray[i] = uint8_t(100 + (i * 7919) % 61);
+    for (std::size_t i = 0; i < empty.rgba.size(); ++i) empty.rgba[i] = uint8_t(100 + (i * 7919) % 61);
+
+    VexoBarcodeDecoder facade(DECODE_SCANLINE, "", "", 0);
+    DecodeResult r;
+    auto grey = [&](const FacadeFrame& f, float curvature) {
+        facade.decodeGray(f.gray.data(), f.width, f.height, 0, r, BCT_EAN13, 0, curvature, false);
+    };
+    auto colour = [&](const FacadeFrame& f, float curvature) {
+        facade.decode(f.rgba.data(), f.width, f.height, 0, r, BCT_EAN13, 0, curvature, false);
+    };
+    // Warm up every path once; the result's strings reach their final capacity.
+    for (float curvature : {0.0f, -1.0f}) {
+        grey(sharp, curvature);
+        colour(sharp, curvature);
+    }
+    for (float curvature : {0.0f, -1.0f}) {
+        EXPECT_EQ(allocationsOf([&] { grey(sharp, curvature); }), 0) << curvature;
+        EXPECT_EQ(allocationsOf([&] { grey(empty, curvature); }), 0) << curvature;
+        EXPECT_EQ(allocationsOf([&] { colour(sharp, curvature); }), 0) << curvature;
+        EXPECT_EQ(allocationsOf([&] { colour(empty, curvature); }), 0) << curvature;
+    }
+    EXPECT_TRUE(r.barcode.size() > 0);
+
+    // A new size replaces the buffers.
+    synth::RenderSettings wide;
+    wide.width = 800;
+    wide.height = 600;
+    const FacadeFrame larger = renderFacadeFrame(synth::SymbolType::EAN13, "4006381333931", wide);
+    EXPECT_GT(allocationsOf([&] { grey(larger, 0.0f); }), 0);
+}

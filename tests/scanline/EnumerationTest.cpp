@@ -1,0 +1,259 @@
+#include "image/MeanAndVarianceAndExtrema.h"
+#include "scanline/BarcodeDecoder.h"
+#include "symbology/SymbologyTables.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+DigitResult candidate(int digit, int set, float score, short shift = 0, short secondShift = 0) {
+    DigitResult c;
+    c.digit = uint16_t(digit);
+    c.encoding = uint16_t(encodingIndex(digit, set));
+    c.score = score;
+    c.shift = shift;
+    c.secondShift = secondShift;
+    c.encodingType = uint16_t(set);
+    return c;
+}
+
+// One candidate per position: the encoded digits with their parity sets.
+void setReading(BarcodeDecoder<float>& d, const std::string& digits, const std::string& sets, float score) {
+    d.digitCandidates.assign(digits.size(), DigitResults());
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        const int set = sets[i] == 'L' ? ENC_L : sets[i] == 'G' ? ENC_G : ENC_R;
+        d.digitCandidates[i].results.push_back(candidate(digits[i] - '0', set, score));
+    }
+}
+
+const std::string ean13Sets = "LGLLGGRRRRRR"; // first digit 4
+const std::string upcaSets = "LLLLLLRRRRRR";  // first digit 0
+
+TEST(EncodingEnumeration, SingleCandidatesGiveOneReadingAtLimitZero) {
+    BarcodeDecoder<float> d(0);
+    setReading(d, "006381333931", ean13Sets, 0.9f);
+    d.generateAllValidEncodings(EAN13);
+    EXPECT_TRUE(d.ready);
+    EXPECT_EQ(d.combinationCount, 1u);
+    ASSERT_EQ(d.candidateCount, 1u);
+    EXPECT_EQ(d.bestReading.firstDigit, 4);
+    EXPECT_EQ(d.bestReading.digits, (std::vector<short>{0, 0, 6, 3, 8, 1, 3, 3, 3, 9, 3, 1}));
+    EXPECT_EQ(d.bestReading.encodingTypes[1], ENC_G);
+    EXPECT_EQ(d.bestReading.shiftSpread, 0.0f);
+}
+
+TEST(EncodingEnumeration, ScoreGroupsSumsBeforeSubtractingSpreads) {
+    BarcodeDecoder<float> d(0);
+    const float scores[8] = {0.865239382f, 0.721217453f, 0.912444353f, 0.951984763f,
+                             0.78727138f,  0.736398578f, 0.853248239f, 0.870793402f};
+    const short shifts[8] = {-1, 2, -2, -1, -2, -2, -1, -1};
+    const short seconds[8] = {2, -1, 2, 2, 2, 2, 2, -1};
+    const std::string digits = "96385074";
+    d.digitCandidates.assign(8, DigitResults());
+    for (int i = 0; i < 8; ++i)
+        d.digitCandidates[i].results.push_back(
+            candidate(digits[i] - '0', i < 4 ? ENC_L : ENC_R, scores[i], shifts[i], seconds[i]));
+    d.generateAllValidEncodings(EAN8);
+    ASSERT_TRUE(d.ready);
+
+    float sum = 0, least = 3.40282347e+38f;
+    for (float s : scores) {
+        sum += s;
+        least = std::min(least, s);
+    }
+    const auto a = std::for_each(shifts, shifts + 8, mean_and_variance_and_extrema<float>());
+    const auto b = std::for_each(seconds, seconds + 8, mean_and_variance_and_extrema<float>());
+    const float spread = std::sqrt(a.variance());
+    const float secondSpread = std::sqrt(b.variance());
+    const float expected = (sum + least) - (secondSpread + spread);
+    ASSERT_NE(expected, sum + least - spread - secondSpread); // the grouping matters for these values
+    EXPECT_EQ(d.bestReading.score, expected);
+    EXPECT_EQ(d.bestReading.scoreSum, sum);
+    EXPECT_EQ(d.bestReading.minDigitScore, least);
+    EXPECT_EQ(d.bestReading.shiftSpread, spread);
+}
+
+TEST(EncodingEnumeration, CollectsAtMostLimitPlusOneReadings) {
+    BarcodeDecoder<float> d(0);
+    for (int perPosition : {3, 4}) {
+        SCOPED_TRACE(perPosition);
+        d.ready = true;
+        d.digitCandidates.assign(12, DigitResults());
+        for (int p = 0; p < 12; ++p)
+            for (int k = 0; k < perPosition; ++k)
+                d.digitCandidates[p].results.push_back(
+                    candidate((p + k) % 10, upcaSets[p] == 'L' ? ENC_L : ENC_R, 0.9f - 0.01f * k));
+        d.generateAllValidEncodings(EAN13);
+        EXPECT_TRUE(d.ready);
+        // 531441 or 16777216 combinations; 0.02 of them, limited to 15.
+        EXPECT_EQ(d.combinationCount, perPosition == 3 ? 531441u : 16777216u);
+        EXPECT_EQ(d.candidateCount, 16u);
+    }
+}
+
+TEST(EncodingEnumeration, FirstOfEqualScoresWins) {
+    BarcodeDecoder<float> d(0);
+    d.options.minEncodingCount = 5; // collect more than one reading
+    // 0 123456 789012 and 0 123456 789067 are both valid; with 6 listed
+    // first at position 11 the second is found first.
+    setReading(d, "123456789012", upcaSets, 0.9f);
+    d.digitCandidates[10].results = {candidate(6, ENC_R, 0.9f), candidate(1, ENC_R, 0.9f)};
+    d.digitCandidates[11].results = {candidate(2, ENC_R, 0.9f), candidate(7, ENC_R, 0.9f)};
+    d.generateAllValidEncodings(EAN13);
+    ASSERT_EQ(d.candidateCount, 2u);
+    EXPECT_EQ(d.candidateReadings[0].score, d.candidateReadings[1].score);
+    EXPECT_EQ(d.bestReading.digits[10], 6);
+    EXPECT_EQ(d.bestReading.digits[11], 7);
+}
+
+TEST(EncodingEnumeration, NoValidCombinationClearsReady) {
+    BarcodeDecoder<float> d(0);
+    d.bestReading.score = 42.0f;
+    setReading(d, "006381333932", ean13Sets, 0.9f); // wrong check digit
+    d.generateAllValidEncodings(EAN13);
+    EXPECT_FALSE(d.ready);
+    EXPECT_EQ(d.candidateCount, 0u);
+    EXPECT_EQ(d.bestReading.score, 42.0f);
+
+    // An empty list at one position ends every branch.
+    d.ready = true;
+    setReading(d, "006381333931", ean13Sets, 0.9f);
+    d.digitCandidates[4].results.clear();
+    d.generateAllValidEncodings(EAN13);
+    EXPECT_FALSE(d.ready);
+}
+
+TEST(EncodingEnumeration, WrongCheckDigitIsNeverValid) {
+    // 9 999999 999990: the weighted sum exceeds 215, the check digit (4) is
+    // wrong; the reading is rejected.
+    BarcodeDecoder<float> d(0);
+    setReading(d, "999999999990", "LGGLGLRRRRRR", 0.9f);
+    d.generateAllValidEncodings(EAN13);
+    EXPECT_FALSE(d.ready);
+    d.ready = true;
+    setReading(d, "999999999994", "LGGLGLRRRRRR", 0.9f);
+    d.generateAllValidEncodings(EAN13);
+    EXPECT_TRUE(d.ready);
+}
+
+// finishDecode on prepared candidates: the reading's score is 13 x s for
+// EAN-13 (twelve digits plus the weakest once more), 7 x s for UPC-E.
+struct FinishCase {
+    const char* name;
+    BCDTypes type;
+    std::string digits, sets;
+    float digitScore;
+    float angle;
+    bool valid, promising;
+    int bcType;
+    const char* barcode;
+    float probability;
+};
+
+TEST(FinishDecode, ThresholdsTypesAndProbabilities) {
+    const FinishCase cases[] = {
+        {"upca 11", EAN13, "123456789012", upcaSets, 11.0f / 13, 0, true, true, BCT_UPCA, "123456789012",
+         1.0f},
+        {"upca 10", EAN13, "123456789012", upcaSets, 10.0f / 13, 0, false, true, BCT_UPCA, "123456789012",
+         4.825f / 5.796f},
+        {"ean13 10.3 flat", EAN13, "006381333931", ean13Sets, 10.3f / 13, 0, false, true, BCT_EAN13,
+         "4006381333931", -1},
+        {"ean13 10.3 curved", EAN13, "006381333931", ean13Sets, 10.3f / 13, 55, true, true, BCT_EAN13,
+         "4006381333931", -1},
+        {"ean13 5", EAN13, "006381333931", ean13Sets, 5.0f / 13, 0, false, false, BCT_EAN13, "4006381333931",
+         0.0f},
+        {"upce", UPCE, "123456", "GLLGGL", 0.9f, 0, true, true, BCT_UPCE, "01234565", 1.0f},
+        {"ean8", EAN8, "96385074", "LLLLRRRR", 0.7f, 0, false, true, BCT_EAN8, "96385074", -1},
+    };
+    for (const FinishCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        BarcodeDecoder<float> d(0);
+        d.currentType = c.type;
+        d.ready = true;
+        d.currentResult.reset();
+        d.currentResult.leftPos = 40;
+        d.currentResult.rightPos = 229;
+        d.currentResult.hasBounds = true;
+        setReading(d, c.digits, c.sets, c.digitScore);
+        EXPECT_TRUE(d.finishDecode(c.angle));
+        const DecodeResult& r = d.bestResult;
+        EXPECT_EQ(r.valid, c.valid);
+        EXPECT_EQ(r.promising, c.promising);
+        EXPECT_EQ(r.bcType, c.bcType);
+        EXPECT_EQ(r.barcode, c.barcode);
+        if (c.probability >= 0) {
+            EXPECT_NEAR(r.probability, c.probability, 1e-4);
+        }
+        EXPECT_FLOAT_EQ(r.leftPos, 40.0f / 230);
+        EXPECT_FLOAT_EQ(r.rightPos, 229.0f / 230);
+        EXPECT_EQ(r.curvatureAngle, c.angle);
+    }
+}
+
+TEST(FinishDecode, NotReadyReportsNoBounds) {
+    BarcodeDecoder<float> d(0);
+    d.currentType = EAN13;
+    d.ready = false;
+    d.currentResult.leftPos = 40;
+    d.currentResult.rightPos = 229;
+    d.currentResult.hasBounds = true;
+    EXPECT_FALSE(d.finishDecode(0));
+    const DecodeResult& r = d.currentResult;
+    EXPECT_FALSE(r.valid);
+    EXPECT_FALSE(r.hasBounds);
+    EXPECT_EQ(r.leftPos, 1.0f);
+    EXPECT_EQ(r.rightPos, 0.0f);
+    EXPECT_EQ(r.curvatureAngle, -1.0f);
+    EXPECT_EQ(r.barcode, "-------------");
+}
+
+// Candidate lists met on a curved UPC-A symbol whose straightening left the
+// match shifts drifting from 0 to -2: the rendered number 0 174267 121942
+// and, one pixel over, 8 for 2 and 7 for 1 at positions 8, 9 and 12, which
+// keep the check digit and make the shifts more uniform.
+TEST(FinishDecode, AReadingThatWinsOnlyByItsShiftsIsNotValid) {
+    struct Entry {
+        int position, digit, set;
+        float score;
+        short shift;
+    };
+    const Entry entries[] = {
+        {1, 1, ENC_L, 0.964f, 0},   {1, 7, ENC_L, 0.891f, 1},  {2, 7, ENC_L, 0.985f, 0},
+        {2, 1, ENC_L, 0.911f, -1},  {3, 4, ENC_L, 0.992f, 0},  {4, 2, ENC_L, 0.993f, 0},
+        {4, 8, ENC_L, 0.910f, 1},   {5, 6, ENC_L, 0.961f, 0},  {6, 7, ENC_L, 0.933f, 0},
+        {7, 1, ENC_R, 0.950f, -1},  {8, 2, ENC_R, 0.980f, -1}, {8, 8, ENC_R, 0.907f, 0},
+        {9, 1, ENC_R, 0.994f, -1},  {9, 7, ENC_R, 0.922f, 0},  {10, 9, ENC_R, 0.980f, -1},
+        {11, 4, ENC_R, 0.958f, -1}, {11, 0, ENC_R, 0.888f, 3}, {12, 2, ENC_R, 0.960f, -2},
+        {12, 8, ENC_R, 0.894f, -1},
+    };
+    for (bool withWeaker : {true, false}) {
+        SCOPED_TRACE(withWeaker);
+        BarcodeDecoder<float> d(0);
+        d.currentType = EAN13;
+        d.ready = true;
+        d.currentResult.reset();
+        d.digitCandidates.assign(12, DigitResults());
+        for (const Entry& e : entries)
+            if (withWeaker || e.score > 0.93f || e.position == 6)
+                d.digitCandidates[std::size_t(e.position - 1)].results.push_back(
+                    candidate(e.digit, e.set, e.score, e.shift, e.shift));
+        d.finishDecode(90);
+        const DecodeResult& r = d.currentResult;
+        if (withWeaker) {
+            // The shifts carry 174267187948 past the rendered number.
+            EXPECT_EQ(r.barcode, "174267187948");
+            EXPECT_FALSE(r.valid);
+            EXPECT_TRUE(r.promising);
+        } else {
+            EXPECT_EQ(r.barcode, "174267121942");
+            EXPECT_TRUE(r.valid);
+        }
+    }
+}
+
+} // namespace
