@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <vector>
 
@@ -25,6 +26,20 @@ KiroImage<T>& frameCopy(std::unique_ptr<KiroImage<T>>& image, unsigned int width
     if (!image || !image->hasBuffer() || image->width != width || image->height != height)
         image = std::make_unique<KiroImage<T>>(width, height);
     return *image;
+}
+
+// A frame too large for the memory at hand gives the reset result, like any
+// other frame the decoders cannot take: no exception leaves a decode call.
+// Every buffer is replaced only once its successor exists, so the facade
+// stays usable for the next frame.
+template <typename Decode>
+void resetOnFailure(DecodeResult& result, Decode&& decode)
+{
+    try {
+        decode();
+    } catch (const std::exception&) {
+        result.reset();
+    }
 }
 
 } // namespace
@@ -70,7 +85,7 @@ void VexoBarcodeDecoder::decode(const KiroImageView<unsigned char>* frame, unsig
 {
     result.reset();
     if (!viewFits(frame, cropWidth)) return;
-    decodeGrayView(*frame, cropWidth, result, type, rowOffset, curvature);
+    resetOnFailure(result, [&] { decodeGrayView(*frame, cropWidth, result, type, rowOffset, curvature); });
 }
 
 void VexoBarcodeDecoder::decodeGray(const unsigned char* pixels, unsigned int width, unsigned int height,
@@ -79,9 +94,11 @@ void VexoBarcodeDecoder::decodeGray(const unsigned char* pixels, unsigned int wi
 {
     result.reset();
     if (!frameFits(pixels, width, height, cropWidth, 1)) return;
-    KiroImage<unsigned char>& copy = frameCopy(grayFrame, width, height);
-    std::memcpy(copy.data, pixels, std::size_t(width) * height);
-    decodeGrayView(KiroImageView<unsigned char>(copy), cropWidth, result, type, rowOffset, curvature);
+    resetOnFailure(result, [&] {
+        KiroImage<unsigned char>& copy = frameCopy(grayFrame, width, height);
+        std::memcpy(copy.data, pixels, std::size_t(width) * height);
+        decodeGrayView(KiroImageView<unsigned char>(copy), cropWidth, result, type, rowOffset, curvature);
+    });
 }
 
 void VexoBarcodeDecoder::decode(const KiroImageView<KiroRGB>* frame, unsigned int cropWidth, DecodeResult& result,
@@ -89,8 +106,10 @@ void VexoBarcodeDecoder::decode(const KiroImageView<KiroRGB>* frame, unsigned in
 {
     result.reset();
     if (!viewFits(frame, cropWidth)) return;
-    decodeColour(*frame, workingView(*frame, cropWidth), result, type, rowOffset, finiteCurvature(curvature),
-                 fillRunInfo);
+    resetOnFailure(result, [&] {
+        decodeColour(*frame, workingView(*frame, cropWidth), result, type, rowOffset, finiteCurvature(curvature),
+                     fillRunInfo);
+    });
 }
 
 void VexoBarcodeDecoder::decode(const unsigned char* pixels, unsigned int width, unsigned int height,
@@ -99,15 +118,17 @@ void VexoBarcodeDecoder::decode(const unsigned char* pixels, unsigned int width,
 {
     result.reset();
     if (!frameFits(pixels, width, height, cropWidth, 4)) return;
-    KiroImage<KiroRGB>& copy = frameCopy(rgbFrame, width, height); // a new image starts with zero pixels
-    const std::size_t count = std::size_t(width) * height;
-    for (std::size_t i = 0; i < count; ++i) {
-        const unsigned char* p = pixels + 4 * i;
-        copy.data[i] = KiroRGB{p[0], p[1], p[2]};
-    }
-    const KiroImageView<KiroRGB> whole(copy);
-    decodeColour(whole, workingView(whole, cropWidth), result, type, rowOffset, finiteCurvature(curvature),
-                 fillRunInfo);
+    resetOnFailure(result, [&] {
+        KiroImage<KiroRGB>& copy = frameCopy(rgbFrame, width, height); // a new image starts with zero pixels
+        const std::size_t count = std::size_t(width) * height;
+        for (std::size_t i = 0; i < count; ++i) {
+            const unsigned char* p = pixels + 4 * i;
+            copy.data[i] = KiroRGB{p[0], p[1], p[2]};
+        }
+        const KiroImageView<KiroRGB> whole(copy);
+        decodeColour(whole, workingView(whole, cropWidth), result, type, rowOffset, finiteCurvature(curvature),
+                     fillRunInfo);
+    });
 }
 
 bool VexoBarcodeDecoder::decode(ImageByteData* /*data*/, DecodeResult& /*result*/, ServerRetries /*retries*/,

@@ -1,5 +1,7 @@
 // A stream of equally sized frames must allocate nothing after the first:
-// the frame copies and every decoder buffer are kept between calls.
+// the frame copies and every decoder buffer are kept between calls. And
+// whichever allocation of a decode fails, the decode gives the reset result
+// and the facade goes on reading.
 
 #include "api/VexoBarcodeDecoder.h"
 
@@ -11,10 +13,13 @@
 #include <cstddef>
 #include <cstdlib>
 #include <new>
+#include <string>
 
 namespace {
 
 std::atomic<long> allocations{0};
+// The number of the allocation that is made to fail, or -1 for none.
+std::atomic<long> failingAllocation{-1};
 
 // Every form of the global operator new and delete is replaced, so that each
 // allocation is counted and each one is released by the matching function
@@ -22,7 +27,7 @@ std::atomic<long> allocations{0};
 // kept out of line, so that the compiler pairs malloc with free and the
 // aligned allocation with its own release.
 [[gnu::noinline]] void* countedAllocate(std::size_t size, std::size_t alignment) noexcept {
-    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (allocations.fetch_add(1, std::memory_order_relaxed) == failingAllocation.load()) return nullptr;
     if (size == 0) size = 1;
     if (alignment <= alignof(std::max_align_t)) return std::malloc(size);
     // aligned_alloc wants a multiple of the alignment.
@@ -149,4 +154,49 @@ TEST(SteadyState, EqualFramesAllocateNothingAfterTheFirst) {
     wide.height = 600;
     const FacadeFrame larger = renderFacadeFrame(synth::SymbolType::EAN13, "4006381333931", wide);
     EXPECT_GT(allocationsOf([&] { grey(larger, 0.0f); }), 0);
+}
+
+namespace {
+
+std::string modelPath(const char* name) {
+    return std::string(VEXO_SOURCE_DIR) + "/data/models/" + name;
+}
+
+} // namespace
+
+TEST(SteadyState, AFailedAllocationGivesTheResetResult) {
+    synth::RenderSettings settings;
+    settings.blur = 1.2; // read by the HMM decoder of the hybrid algorithm
+    const FacadeFrame blurred = renderFacadeFrame(synth::SymbolType::EAN13, "4006381333931", settings);
+    const FacadeFrame sharp = renderFacadeFrame(synth::SymbolType::EAN13, "4006381333931");
+    const std::string templates = modelPath("symbol_templates.bin");
+    const std::string blurModel = modelPath("blur_model.bin");
+
+    for (DecodeAlgorithm algorithm : {DECODE_SCANLINE, DECODE_HYBRID}) {
+        const FacadeFrame& f = algorithm == DECODE_SCANLINE ? sharp : blurred;
+        auto decodeFresh = [&](VexoBarcodeDecoder& facade, DecodeResult& r) {
+            facade.decode(f.rgba.data(), f.width, f.height, 0, r, BCT_EAN13, 0, -1.0f, false);
+        };
+        long made = 0;
+        {
+            VexoBarcodeDecoder facade(algorithm, templates.c_str(), blurModel.c_str(), 0);
+            DecodeResult r;
+            made = allocationsOf([&] { decodeFresh(facade, r); });
+            ASSERT_TRUE(r.valid) << algorithm;
+        }
+        // Some forty of the first frame's allocations, spread over the decode.
+        for (long k = 0; k < made; k += made / 40 + 1) {
+            SCOPED_TRACE(k);
+            VexoBarcodeDecoder facade(algorithm, templates.c_str(), blurModel.c_str(), 0);
+            DecodeResult r;
+            failingAllocation = allocations.load() + k;
+            decodeFresh(facade, r);
+            failingAllocation = -1;
+            EXPECT_FALSE(r.valid);
+            EXPECT_EQ(r.barcode, "-------------");
+            decodeFresh(facade, r);
+            EXPECT_TRUE(r.valid);
+            EXPECT_EQ(r.barcode, f.reading);
+        }
+    }
 }

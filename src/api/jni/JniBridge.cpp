@@ -65,9 +65,12 @@ private:
 };
 
 jlong startup(JNIEnv* env, DecodeAlgorithm algorithm, jstring templatePath, jstring blurPath) {
+    // After a failed GetStringUTFChars an OutOfMemoryError is pending, and
+    // no JNI function but the releases may be called until Java handles it.
     const JavaChars templateChars(env, templatePath);
+    if (templateChars.failed()) return 0;
     const JavaChars blurChars(env, blurPath);
-    if (templateChars.failed() || blurChars.failed()) return 0;
+    if (blurChars.failed()) return 0;
     return handleOf(new VexoBarcodeDecoder(algorithm, templateChars.get(), blurChars.get(), 0));
 }
 
