@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -46,6 +47,13 @@ void fill(const KiroImageView<T>& view, const KiroImageRowIterator<T>& rowValues
 // such frames); they are still walked in full, never by a wrapping counter.
 template <typename T>
 float dotProductView(const KiroImageView<T>& a, const KiroImageView<T>& b);
+
+// scores[i] = dotProductView(a, *b[i]) for i < count, to the bit: each sum
+// keeps its own accumulator and order, and several are taken in one pass over
+// a. Every b[i] must be at least as wide and as tall as a.
+template <typename T>
+void dotProductViews(const KiroImageView<T>& a, const KiroImageView<T>* const* b, std::size_t count,
+                     float* scores);
 
 // In place: maps [minimum, maximum] of the range onto [0, 1]. A constant range
 // becomes 0/0 (not-a-number) in every element; an empty range is left alone.

@@ -54,6 +54,22 @@ float filterTaps(const float* w, uint32_t n, At at) {
     return acc;
 }
 
+// The taps for (inSize, outSize, scale, antialias) in taps, rebuilt only when
+// key says they were built for something else. The taps depend on nothing
+// else, so a reused table is the table a rebuild would make.
+bool ensureLanczosTaps(uint32_t inSize, uint32_t outSize, float scale, bool antialias, LanczosTaps& taps,
+                       LanczosTapsKey& key) {
+    if (key.built && key.inSize == inSize && key.outSize == outSize && key.scale == scale &&
+        key.antialias == antialias)
+        return true;
+    key.built = makeLanczosTaps(inSize, outSize, scale, antialias, taps);
+    key.inSize = inSize;
+    key.outSize = outSize;
+    key.scale = scale;
+    key.antialias = antialias;
+    return key.built;
+}
+
 } // namespace
 
 bool makeLanczosTaps(uint32_t inSize, uint32_t outSize, float scale, bool antialias, LanczosTaps& taps) {
@@ -127,8 +143,8 @@ bool resizeImageKiroLanczos(const KiroViewConstArg<T>& source, const KiroImageVi
 
     LanczosTaps& tx = workspace.horizontal;
     LanczosTaps& ty = workspace.vertical;
-    if (!makeLanczosTaps(source.width, outW, scaleX, antialias, tx)) return false;
-    if (!makeLanczosTaps(source.height, outH, scaleY, antialias, ty)) return false;
+    if (!ensureLanczosTaps(source.width, outW, scaleX, antialias, tx, workspace.horizontalKey)) return false;
+    if (!ensureLanczosTaps(source.height, outH, scaleY, antialias, ty, workspace.verticalKey)) return false;
 
     // Horizontal pass into a dense outW x source height intermediate.
     std::vector<float>& mid = workspace.intermediate;

@@ -14,12 +14,25 @@ struct LanczosTaps {
     std::vector<float> weight;
 };
 
+// What a tap table was built for; a table is rebuilt only when these change.
+struct LanczosTapsKey {
+    uint32_t inSize = 0;
+    uint32_t outSize = 0;
+    float scale = 0.0f;
+    bool antialias = false;
+    bool built = false; // the table holds the taps of the fields above
+};
+
 // The tap tables of both axes and the intermediate image of one resampling,
-// kept by a caller that resamples again and again so that equal sizes
-// allocate nothing after the first call.
+// kept by a caller that resamples again and again: equal sizes allocate
+// nothing after the first call, and a table is reused while its axis keeps
+// its sizes, scale and antialias setting. The tables belong to the resampler;
+// a caller reads them but does not change them.
 struct LanczosWorkspace {
     LanczosTaps horizontal;
     LanczosTaps vertical;
+    LanczosTapsKey horizontalKey;
+    LanczosTapsKey verticalKey;
     std::vector<float> intermediate; // output width x source height
 };
 

@@ -1,6 +1,7 @@
 #include "models/AffineFitSolver.h"
 
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 AffineFitSolver::AffineFitSolver(unsigned n)
@@ -14,7 +15,7 @@ void AffineFitSolver::solve(bool want_cost) {
     const float* A0 = design.data();
     const float* A1 = design.data() + N;
     float* B0 = work.data();
-    float* B1 = work.data() + N;
+    const float* B1 = work.data() + N;
     float* r = residual.data();
 
     // Residual at the prior mean.
@@ -22,14 +23,25 @@ void AffineFitSolver::solve(bool want_cost) {
 
     // B = Aᵀ W. Each B0[j] and B1[j] sums over i in ascending order from 0;
     // walking W row by row keeps that order and reads memory in sequence.
-    for (unsigned j = 0; j < N; ++j) B0[j] = B1[j] = 0.0f;
-    for (unsigned i = 0; i < N; ++i) {
-        const float* row = weights + std::size_t(i) * N;
-        const float s = A0[i];
-        const float one = A1[i];
-        for (unsigned j = 0; j < N; ++j) {
-            B0[j] += row[j] * s;
-            B1[j] += row[j] * one;
+    if (weight_column_sums) {
+        B1 = weight_column_sums;
+        for (unsigned j = 0; j < N; ++j) B0[j] = 0.0f;
+        for (unsigned i = 0; i < N; ++i) {
+            const float* row = weights + std::size_t(i) * N;
+            const float s = A0[i];
+            for (unsigned j = 0; j < N; ++j) B0[j] += row[j] * s;
+        }
+    } else {
+        float* sums = work.data() + N;
+        for (unsigned j = 0; j < N; ++j) B0[j] = sums[j] = 0.0f;
+        for (unsigned i = 0; i < N; ++i) {
+            const float* row = weights + std::size_t(i) * N;
+            const float s = A0[i];
+            const float one = A1[i];
+            for (unsigned j = 0; j < N; ++j) {
+                B0[j] += row[j] * s;
+                sums[j] += row[j] * one;
+            }
         }
     }
 
@@ -57,6 +69,14 @@ void AffineFitSolver::solve(bool want_cost) {
     b = prior_mean[1] + db;
 
     cost = want_cost ? std::sqrt(weighted_misfit()) : -1.0f;
+}
+
+void AffineFitSolver::column_sums(const float* weights, unsigned n, float* sums) {
+    for (unsigned j = 0; j < n; ++j) sums[j] = 0.0f;
+    for (unsigned i = 0; i < n; ++i) {
+        const float* row = weights + std::size_t(i) * n;
+        for (unsigned j = 0; j < n; ++j) sums[j] += row[j] * 1.0f;
+    }
 }
 
 // eᵀ W e for the misfit e = a·s + b − m, from the diagonal and the lower

@@ -20,6 +20,11 @@ public:
     const float* weights = nullptr;         // W, N x N row-major
     const float* prior_mean = nullptr;      // θ0, 2 floats
     const float* prior_precision = nullptr; // P, 2 x 2 row-major
+    // Optional: B1 = 1ᵀ W, the column sums of W each taken over i ascending
+    // from 0, for a design matrix whose column 1 is all ones. solve() then
+    // uses them in place of computing B1, which gives the same floats since
+    // w × 1.0 = w exactly. Null: B1 is computed from the design matrix.
+    const float* weight_column_sums = nullptr;
     float a = 0;
     float b = 0;
     float cost = 0;
@@ -29,6 +34,10 @@ public:
     float M00 = 0, M10 = 0, M11 = 0; // normal matrix
     float g0 = 0, g1 = 0;            // right-hand side
     std::vector<float> residual;     // N floats
+
+    // Column sums of a weight matrix, as solve() would compute B1 from it for a
+    // column of ones; sums must hold n floats.
+    static void column_sums(const float* weights, unsigned n, float* sums);
 
     float* signal_column() { return design.data(); }
     float* ones_column() { return design.data() + N; }

@@ -40,6 +40,7 @@ template <typename T>
 void SymbolTemplate<T>::setup_storage() {
     mean.assign(n_samples, T(0));
     precision.assign(std::size_t(n_samples) * n_samples, T(0));
+    column_sums_stale = true;
     fit_prior_mean = {{1, 0}};
     fit_prior_precision = {{0, 0, 0, 0}};
     distributions.resize(n_samples);
@@ -87,7 +88,15 @@ void SymbolTemplate<T>::fit_signal(const KiroImageView<T>& signal, T start, T en
     solver->weights = precision.data();
     solver->prior_mean = fit_prior_mean.data();
     solver->prior_precision = fit_prior_precision.data();
+    // Column 1 is all ones, so B1 is the precision's column sums, kept here.
+    if (column_sums_stale && precision.size() >= std::size_t(N) * N) {
+        column_sums.resize(N);
+        AffineFitSolver::column_sums(precision.data(), N, column_sums.data());
+        column_sums_stale = false;
+    }
+    solver->weight_column_sums = column_sums_stale ? nullptr : column_sums.data();
     solver->solve(want_cost);
+    solver->weight_column_sums = nullptr;
     result.a = solver->a;
     result.b = solver->b;
     result.cost = solver->cost;
@@ -128,6 +137,7 @@ bool SymbolTemplate<T>::load(std::istream& in, std::string* error) {
 
 template <typename T>
 bool SymbolTemplate<T>::load(ModelFileReader& reader) {
+    column_sums_stale = true;
     float blurLevel = 0;
     uint32_t n = 0;
     if (!reader.read_i32(symbol_id) || !reader.read_bytes(&symbol, 1) || !reader.read_i32(encoding) ||

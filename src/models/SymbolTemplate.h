@@ -49,7 +49,12 @@ public:
     int get_right_padding() const { return right_padding; }
     const T* get_mean() const { return mean.data(); }
     T* get_mean() { return mean.data(); }
-    T* get_precision() { return precision.data(); }
+    // Writes through this pointer are seen by the next fit: taking it marks
+    // the fit's cached column sums of the precision as stale.
+    T* get_precision() {
+        column_sums_stale = true;
+        return precision.data();
+    }
     const T* get_precision() const { return precision.data(); }
     std::vector<NPDistribution<T, T>>& get_distributions() { return distributions; }
     const std::vector<NPDistribution<T, T>>& get_distributions() const { return distributions; }
@@ -91,4 +96,8 @@ private:
     T b_fit_sigma = 1000;
     AffineFitSolver* solver = nullptr;
     std::vector<NPDistribution<T, T>> distributions;
+    // Column sums of the precision (the fit's B1, which depends on the
+    // template alone), computed at the first fit after the precision changed.
+    std::vector<T> column_sums;
+    bool column_sums_stale = true;
 };

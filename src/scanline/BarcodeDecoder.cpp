@@ -199,6 +199,27 @@ void BarcodeDecoder<float>::setupDecode(const KiroImageView<Pixel>& frame) {
     scale0to1<float>(gray, gray);
 }
 
+namespace {
+
+// Makes `pair` a w x h interior inside a zero frame of `border`. A buffer that
+// is already framed so is left as it is: sharpen() writes only interiors, so
+// its frame is still zero. A reframed buffer is cleared whole, since pixels of
+// an earlier interior may now lie in the frame.
+void frameScratch(ImagePair& pair, uint32_t w, uint32_t h, uint32_t border) {
+    if (pair.framed(w, h) &&
+        pair.view.data == pair.image.data + std::size_t(border) * pair.image.width + border)
+        return;
+    if (pair.fits(w, h, border)) {
+        pair.frame(w, h, border);
+        std::fill(pair.image.data, pair.image.data + std::size_t(pair.image.width) * pair.image.height, 0.0f);
+    } else {
+        pair.release();
+        pair.allocate(w, h, border);
+    }
+}
+
+} // namespace
+
 void BarcodeDecoder<float>::sharpen(const KiroImageView<float>& image) {
     const uint32_t w = image.width;
     const uint32_t h = image.height;
@@ -206,38 +227,44 @@ void BarcodeDecoder<float>::sharpen(const KiroImageView<float>& image) {
     const uint32_t K = sharpenKernel.size;
     if (w == 0 || h == 0 || K != 2 * half + 1) return;
 
-    if (sharpenScratchA.fits(w, h, half) && sharpenScratchB.fits(w, h, half)) {
-        sharpenScratchA.frame(w, h, half);
-        sharpenScratchB.frame(w, h, half);
-    } else {
-        sharpenScratchA.release();
-        sharpenScratchB.release();
-        sharpenScratchA.allocate(w, h, half);
-        sharpenScratchB.allocate(w, h, half);
-    }
+    frameScratch(sharpenScratchA, w, h, half);
+    frameScratch(sharpenScratchB, w, h, half);
     const KiroImageView<float>& a = sharpenScratchA.view;
     const KiroImageView<float>& b = sharpenScratchB.view;
+    if (a.empty() || b.empty()) return;
     const float* kernel = sharpenKernel.data;
     copyView<float>(image, a);
 
-    // Horizontal and vertical passes; both read into the zero frame.
+    // Both passes give every pixel the sum from +0.0 of kernel[k] times the
+    // pixel at offset k - half, k ascending, with zeros beyond the edges. The
+    // loops run over k outside and the pixels inside, so a row is summed in
+    // step while each pixel keeps that order.
+    //
+    // Horizontal pass: reads into the zero columns of a's frame.
     for (uint32_t y = 0; y < h; ++y) {
         const float* src = a.row(y) - half;
         float* dst = b.row(y);
-        for (uint32_t x = 0; x < w; ++x) {
-            float acc = 0.0f;
-            for (uint32_t k = 0; k < K; ++k) acc += kernel[k] * src[x + k];
-            dst[x] = acc;
+        std::fill(dst, dst + w, 0.0f);
+        for (uint32_t k = 0; k < K; ++k) {
+            const float c = kernel[k];
+            const float* s = src + k;
+            for (uint32_t x = 0; x < w; ++x) dst[x] += c * s[x];
         }
     }
-    const std::ptrdiff_t stride = b.stride;
+
+    // Vertical pass: only the rows that exist. A row beyond the edge would add
+    // kernel[k] * 0.0, a zero (the kernel is finite), and adding a zero
+    // changes no sum that starts at +0.0: such a sum is never -0.0, as x + y
+    // is -0.0 only when both are -0.0.
     for (uint32_t y = 0; y < h; ++y) {
-        const float* src = b.row(y) - std::ptrdiff_t(half) * stride;
+        const uint32_t kFirst = y < half ? half - y : 0;
+        const uint32_t kEnd = std::min<uint32_t>(K, half + h - y);
         float* dst = a.row(y);
-        for (uint32_t x = 0; x < w; ++x) {
-            float acc = 0.0f;
-            for (uint32_t k = 0; k < K; ++k) acc += kernel[k] * src[std::ptrdiff_t(k) * stride + x];
-            dst[x] = acc;
+        std::fill(dst, dst + w, 0.0f);
+        for (uint32_t k = kFirst; k < kEnd; ++k) {
+            const float c = kernel[k];
+            const float* s = b.row(y + k - half);
+            for (uint32_t x = 0; x < w; ++x) dst[x] += c * s[x];
         }
     }
 
@@ -246,10 +273,6 @@ void BarcodeDecoder<float>::sharpen(const KiroImageView<float>& image) {
         const float* blurred = a.row(y);
         for (uint32_t x = 0; x < w; ++x) p[x] = p[x] + p[x] - blurred[x];
     }
-
-    // Leaves the scratch images entirely zero for the next call.
-    fill<float>(a, 0.0f);
-    fill<float>(b, 0.0f);
 }
 
 template <typename Pixel>

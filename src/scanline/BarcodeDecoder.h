@@ -13,6 +13,7 @@
 #include "symbology/BarcodeResult.h"
 #include "symbology/DecodeResult.h"
 #include "symbology/DigitResults.h"
+#include "symbology/SymbologyTables.h"
 
 #include <array>
 #include <cstdint>
@@ -156,6 +157,10 @@ private:
 
     // Scratch kept so that a stream of frames allocates nothing.
     DigitResults offsetCandidates;
+    // One batch of patches scored together by decodeDigit.
+    std::array<uint16_t, numEncodings> batchEncodings{};
+    std::array<const KiroImageView<float>*, numEncodings> batchPatches{};
+    std::array<float, numEncodings> batchScores{};
     std::array<std::vector<DigitResults>, 3> placementCandidates; // per guard placement
     BarcodeResult workReading{EAN13};
     std::vector<BCDTypes> typeOrder;

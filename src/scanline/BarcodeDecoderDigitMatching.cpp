@@ -5,6 +5,8 @@
 #include "scanline/BarcodeDecoder.h"
 #include "symbology/SymbologyTables.h"
 
+#include <cstddef>
+
 void BarcodeDecoder<float>::decodeDigit(BCDTypes type, unsigned short position, unsigned short startColumn,
                                         unsigned short /*endColumn*/, short shiftOffset,
                                         short secondShiftOffset, float curvatureAngle,
@@ -40,19 +42,33 @@ void BarcodeDecoder<float>::decodeDigit(BCDTypes type, unsigned short position, 
         }
         normalizeView<float>(d);
 
+        // The patches of the strip's size are scored in one pass per batch and
+        // offered in the order of the allowed list.
         offsetCandidates.results.clear();
+        std::size_t count = 0;
+        auto offerBatch = [&] {
+            dotProductViews<float>(d, batchPatches.data(), count, batchScores.data());
+            for (std::size_t i = 0; i < count; ++i) {
+                const BarcodeEncodingsAndPatches<float>& patch = digitPatches[batchEncodings[i]];
+                DigitResult candidate;
+                candidate.digit = patch.digit;
+                candidate.encoding = batchEncodings[i];
+                candidate.score = batchScores[i];
+                candidate.shift = int16_t(o + shiftOffset);
+                candidate.secondShift = int16_t(secondShiftOffset + o);
+                candidate.encodingType = patch.encodingType;
+                offsetCandidates.add(candidate, -1.0f, options.positionMaxGap, options.positionMaxCount);
+            }
+            count = 0;
+        };
         for (uint16_t k : allowed) {
             const BarcodeEncodingsAndPatches<float>& patch = digitPatches[k];
             if (patch.patch.width != dw + 2 || patch.patch.height != ph) continue;
-            DigitResult candidate;
-            candidate.digit = patch.digit;
-            candidate.encoding = k;
-            candidate.score = dotProductView<float>(d, patch.patch);
-            candidate.shift = int16_t(o + shiftOffset);
-            candidate.secondShift = int16_t(secondShiftOffset + o);
-            candidate.encodingType = patch.encodingType;
-            offsetCandidates.add(candidate, -1.0f, options.positionMaxGap, options.positionMaxCount);
+            batchEncodings[count] = k;
+            batchPatches[count] = &patch.patch;
+            if (++count == batchEncodings.size()) offerBatch();
         }
+        offerBatch();
         for (const DigitResult& c : offsetCandidates.results)
             results.add(c, options.digitMinScore, options.digitMaxGap, options.digitMaxCount);
     }
