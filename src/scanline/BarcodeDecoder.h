@@ -118,6 +118,9 @@ public:
 
     // Decodes the row set centred on `row` between the band columns left and
     // right, once per angle of activeAngles.
+    // The row resampler's tables for a source of sourceWidth columns brought
+    // to width: the held ones when some were built for those sizes.
+    LanczosWorkspace& rowWorkspace(uint32_t sourceWidth, uint32_t width);
     bool decodeRow(BCDTypes type, unsigned short row, unsigned short left, unsigned short right,
                    short shiftOffset, short secondShiftOffset, bool singlePass);
 
@@ -146,9 +149,13 @@ private:
                       short secondShiftOffset, bool singlePass);
     // Matches every encoded position of rowStrip into lists (one list per
     // position, emptied first); returns the sum of each position's best
-    // score. mergeCandidates then offers them to digitCandidates.
+    // score. mergeCandidates then offers them to digitCandidates. With
+    // stopAtEmpty set, the first position without a candidate ends the
+    // matching and leaves the later lists empty: for a caller whose lists are
+    // the only ones enumerated, that row can yield no reading whatever the
+    // later positions hold.
     float matchPositions(BCDTypes type, short shiftOffset, short secondShiftOffset, float angle,
-                         std::vector<DigitResults>& lists);
+                         std::vector<DigitResults>& lists, bool stopAtEmpty);
     void mergeCandidates(BCDTypes type, const std::vector<DigitResults>& lists);
 
     // Empties the candidate lists; the first numEncodedDigits[type] are used.
@@ -168,10 +175,13 @@ private:
     std::vector<float> reversedProfile;
     std::vector<float> edgeScratch;
     // Resampler tables of the band, of a row set brought to nominal width and
-    // of the two halves split at the centre guard.
+    // of the two halves split at the centre guard. Row sets of a frame share
+    // a few source widths, and each type has its own nominal width, so a few
+    // row tables are kept (see rowWorkspace); the halves keep one each.
     LanczosWorkspace bandLanczos;
-    LanczosWorkspace rowLanczos;
-    LanczosWorkspace splitLanczos;
+    std::array<LanczosWorkspace, 8> rowLanczos;
+    std::size_t rowLanczosNext = 0; // the table replaced next
+    std::array<LanczosWorkspace, 2> splitLanczos;
     std::vector<float> centreScores; // centre-guard correlation per searched column
     int centreFrom = 0;              // the first searched column
 };

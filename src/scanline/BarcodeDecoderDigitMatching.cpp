@@ -5,6 +5,7 @@
 #include "scanline/BarcodeDecoder.h"
 #include "symbology/SymbologyTables.h"
 
+#include <algorithm>
 #include <cstddef>
 
 void BarcodeDecoder<float>::decodeDigit(BCDTypes type, unsigned short position, unsigned short startColumn,
@@ -23,6 +24,7 @@ void BarcodeDecoder<float>::decodeDigit(BCDTypes type, unsigned short position, 
     // A step of 0 would never end the loop.
     const int step = options.digitSearchStep > 0 ? options.digitSearchStep : 1;
 
+    const float floorScore = std::max(-1.0f, options.digitMinScore);
     for (int o = -r; o <= r; o += step) {
         // Offsets that would reach outside the row strip are not tried.
         const int from = int(startColumn) + o;
@@ -49,11 +51,20 @@ void BarcodeDecoder<float>::decodeDigit(BCDTypes type, unsigned short position, 
         auto offerBatch = [&] {
             dotProductViews<float>(d, batchPatches.data(), count, batchScores.data());
             for (std::size_t i = 0; i < count; ++i) {
+                // A score the position list would refuse is not offered: it
+                // could only enter the offset list behind every score the
+                // position list takes, and leaves those as they are.
+                const float score = batchScores[i];
+                if (!(score >= floorScore)) continue;
+                // Nor a score that a full offset list would drop again at once.
+                const std::vector<DigitResult>& held = offsetCandidates.results;
+                if (held.size() >= options.positionMaxCount && !held.empty() && score <= held.back().score)
+                    continue;
                 const BarcodeEncodingsAndPatches<float>& patch = digitPatches[batchEncodings[i]];
                 DigitResult candidate;
                 candidate.digit = patch.digit;
                 candidate.encoding = batchEncodings[i];
-                candidate.score = batchScores[i];
+                candidate.score = score;
                 candidate.shift = int16_t(o + shiftOffset);
                 candidate.secondShift = int16_t(secondShiftOffset + o);
                 candidate.encodingType = patch.encodingType;

@@ -182,11 +182,11 @@ bool BarcodeDecoder<float>::splitAtCentre(int bestX) {
     if (bestX < 0 || lower < 1 || rightCount < 1 || rightDest < 1 || upper >= int(W)) return false;
 
     if (!resizeImageKiroLanczos<float>(work.subView(0, 0, uint32_t(bestX + 1), H),
-                                       strip.subView(0, 0, lower, H), options.antialias, splitLanczos))
+                                       strip.subView(0, 0, lower, H), options.antialias, splitLanczos[0]))
         return false;
     if (!resizeImageKiroLanczos<float>(work.subView(uint32_t(bestX + 1), 0, rightCount, H),
                                        strip.subView(uint32_t(upper), 0, rightDest, H), options.antialias,
-                                       splitLanczos))
+                                       splitLanczos[1]))
         return false;
 
     // The columns between the two parts and the last one take their values
@@ -200,7 +200,7 @@ bool BarcodeDecoder<float>::splitAtCentre(int bestX) {
 }
 
 float BarcodeDecoder<float>::matchPositions(BCDTypes type, short shiftOffset, short secondShiftOffset,
-                                            float angle, std::vector<DigitResults>& lists) {
+                                            float angle, std::vector<DigitResults>& lists, bool stopAtEmpty) {
     const unsigned firstHalf = numFirstHalfDigits[type];
     const unsigned positions = numEncodedDigits[type];
     if (lists.size() < positions) lists.resize(positions);
@@ -213,7 +213,12 @@ float BarcodeDecoder<float>::matchPositions(BCDTypes type, short shiftOffset, sh
         list.results.clear();
         decodeDigit(type, uint16_t(p), start, uint16_t(start + options.digitWidth - 1), shiftOffset,
                     secondShiftOffset, angle, list);
-        if (!list.results.empty()) quality += list.results[0].score;
+        if (!list.results.empty()) {
+            quality += list.results[0].score;
+        } else if (stopAtEmpty) {
+            for (unsigned q = p; q < positions; ++q) lists[q].results.clear();
+            break;
+        }
     }
     return quality;
 }
@@ -225,6 +230,18 @@ void BarcodeDecoder<float>::mergeCandidates(BCDTypes type, const std::vector<Dig
         for (const DigitResult& c : lists[p].results)
             digitCandidates[p].add(c, options.rowMergeMinScore, options.rowMergeMaxGap,
                                    options.rowMergeMaxCount);
+}
+
+LanczosWorkspace& BarcodeDecoder<float>::rowWorkspace(uint32_t sourceWidth, uint32_t width) {
+    // The resampler rebuilds a table whose sizes differ from the call's, so
+    // the choice of table changes no result, only how often taps are built.
+    for (LanczosWorkspace& w : rowLanczos) {
+        const LanczosTapsKey& k = w.horizontalKey;
+        if (k.built && k.inSize == sourceWidth && k.outSize == width) return w;
+    }
+    LanczosWorkspace& w = rowLanczos[rowLanczosNext];
+    rowLanczosNext = (rowLanczosNext + 1) % rowLanczos.size();
+    return w;
 }
 
 bool BarcodeDecoder<float>::decodeRow(BCDTypes type, unsigned short row, unsigned short left,
@@ -253,7 +270,8 @@ bool BarcodeDecoder<float>::decodeRow(BCDTypes type, unsigned short row, unsigne
             rowWork.allocate(W, H, b);
             rowStrip.allocate(W, H, b);
         }
-        result = resizeImageKiroLanczos<float>(gray, rowWork.view, options.antialias, rowLanczos);
+        result =
+            resizeImageKiroLanczos<float>(gray, rowWork.view, options.antialias, rowWorkspace(gray.width, W));
         if (result) {
             scale0to1<float>(rowWork.view, rowWork.view);
             if (!activeAngles.empty())
@@ -335,6 +353,15 @@ bool BarcodeDecoder<float>::decodeAngles(BCDTypes type, unsigned short left, uns
         for (int i = 0; i < n; ++i) guards[std::size_t(guardCount++)] = echoes[std::size_t(i)];
     }
 
+    // The lists matched for one angle are the only ones enumerated when each
+    // angle is enumerated on its own, or when this row, its edges and its
+    // angle are the only ones the walk over the band tries; then a position
+    // without a candidate settles that nothing reads, and the positions after
+    // it need not be matched. Of rival guard placements each is enumerated,
+    // so they are all matched in full.
+    const bool onlyContribution =
+        singlePass || (options.extraRowSets == 0 && options.edgeJitter == 0 && activeAngles.size() == 1);
+
     for (float angle : activeAngles) {
         if (singlePass) resetAttempt(type, left, right);
         const bool curved = angle > 0 && score >= options.minAlignmentScoreCurved && canStraighten;
@@ -343,7 +370,7 @@ bool BarcodeDecoder<float>::decodeAngles(BCDTypes type, unsigned short left, uns
             for (int g = 0; g < guardCount; ++g) {
                 straighten(angle, guards[std::size_t(g)]);
                 matchPositions(type, shiftOffset, secondShiftOffset, angle,
-                               placementCandidates[std::size_t(g)]);
+                               placementCandidates[std::size_t(g)], onlyContribution && guardCount == 1);
             }
             if (guardCount > 1) chosen = strongestPlacement(type, guardCount);
             currentResult.warpCentre = at(guards[std::size_t(chosen)]);
@@ -354,7 +381,8 @@ bool BarcodeDecoder<float>::decodeAngles(BCDTypes type, unsigned short left, uns
                 currentResult.warpCentre = r.leftPos + (r.rightPos - r.leftPos) * 0.5f;
                 copyView<float>(work, rowStrip.view);
             }
-            matchPositions(type, shiftOffset, secondShiftOffset, angle, placementCandidates[0]);
+            matchPositions(type, shiftOffset, secondShiftOffset, angle, placementCandidates[0],
+                           onlyContribution);
         }
         mergeCandidates(type, placementCandidates[std::size_t(chosen)]);
         if (!singlePass) continue;
