@@ -35,23 +35,83 @@ float lanczos3(float t) {
     return numerator / denominator;
 }
 
-// The weighted sum of n taps read through at(i), in groups of six: taps 0 to 5
-// left to right, then each further complete group summed on its own and added,
-// then the remaining taps one at a time. Clamped to [0, 255].
-template <typename At>
-float filterTaps(const float* w, uint32_t n, At at) {
-    float acc = 0.0f;
-    for (uint32_t k = 0; k < 6; ++k) acc += w[k] * at(k);
+// v clamped to [0, 255]; a NaN stays a NaN.
+float clampSample(float v) {
+    if (v > 255.0f) return 255.0f;
+    if (v < 0.0f) return 0.0f;
+    return v;
+}
+
+// The weighted sums of n taps for L outputs at once, lane l reading tap k
+// through at(k, l), each in groups of six: taps 0 to 5 left to right, then
+// each further complete group summed on its own and added, then the remaining
+// taps one at a time. Clamped to [0, 255]. The lanes are independent sums, so
+// they run side by side while each keeps that order.
+template <uint32_t L, typename At>
+void filterTaps(const float* w, uint32_t n, At at, float* out) {
+    float acc[L] = {};
+    for (uint32_t k = 0; k < 6; ++k)
+        for (uint32_t l = 0; l < L; ++l) acc[l] += w[k] * at(k, l);
     uint32_t k = 6;
     for (; k + 6 <= n; k += 6) {
-        float group = w[k] * at(k);
-        for (uint32_t g = 1; g < 6; ++g) group += w[k + g] * at(k + g);
-        acc += group;
+        float group[L];
+        for (uint32_t l = 0; l < L; ++l) group[l] = w[k] * at(k, l);
+        for (uint32_t g = 1; g < 6; ++g)
+            for (uint32_t l = 0; l < L; ++l) group[l] += w[k + g] * at(k + g, l);
+        for (uint32_t l = 0; l < L; ++l) acc[l] += group[l];
     }
-    for (; k < n; ++k) acc += w[k] * at(k);
-    if (acc > 255.0f) return 255.0f;
-    if (acc < 0.0f) return 0.0f;
-    return acc;
+    for (; k < n; ++k)
+        for (uint32_t l = 0; l < L; ++l) acc[l] += w[k] * at(k, l);
+    for (uint32_t l = 0; l < L; ++l) out[l] = clampSample(acc[l]);
+}
+
+// filterTaps for output j of four rows at once, with its four sums in
+// registers of their own.
+template <typename T>
+void filterTaps4Rows(const float* w, const uint32_t* idx, uint32_t n, const T* const rows[4],
+                     float* const out[4], uint32_t j) {
+    const T* r0 = rows[0];
+    const T* r1 = rows[1];
+    const T* r2 = rows[2];
+    const T* r3 = rows[3];
+    float a0 = 0.0f, a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
+    uint32_t k = 0;
+    for (; k < 6; ++k) {
+        const uint32_t i = idx[k];
+        a0 += w[k] * float(r0[i]);
+        a1 += w[k] * float(r1[i]);
+        a2 += w[k] * float(r2[i]);
+        a3 += w[k] * float(r3[i]);
+    }
+    for (; k + 6 <= n; k += 6) {
+        uint32_t i = idx[k];
+        float g0 = w[k] * float(r0[i]);
+        float g1 = w[k] * float(r1[i]);
+        float g2 = w[k] * float(r2[i]);
+        float g3 = w[k] * float(r3[i]);
+        for (uint32_t g = 1; g < 6; ++g) {
+            i = idx[k + g];
+            g0 += w[k + g] * float(r0[i]);
+            g1 += w[k + g] * float(r1[i]);
+            g2 += w[k + g] * float(r2[i]);
+            g3 += w[k + g] * float(r3[i]);
+        }
+        a0 += g0;
+        a1 += g1;
+        a2 += g2;
+        a3 += g3;
+    }
+    for (; k < n; ++k) {
+        const uint32_t i = idx[k];
+        a0 += w[k] * float(r0[i]);
+        a1 += w[k] * float(r1[i]);
+        a2 += w[k] * float(r2[i]);
+        a3 += w[k] * float(r3[i]);
+    }
+    out[0][j] = clampSample(a0);
+    out[1][j] = clampSample(a1);
+    out[2][j] = clampSample(a2);
+    out[3][j] = clampSample(a3);
 }
 
 // The taps for (inSize, outSize, scale, antialias) in taps, rebuilt only when
@@ -146,29 +206,51 @@ bool resizeImageKiroLanczos(const KiroViewConstArg<T>& source, const KiroImageVi
     if (!ensureLanczosTaps(source.width, outW, scaleX, antialias, tx, workspace.horizontalKey)) return false;
     if (!ensureLanczosTaps(source.height, outH, scaleY, antialias, ty, workspace.verticalKey)) return false;
 
-    // Horizontal pass into a dense outW x source height intermediate.
+    // Horizontal pass into a dense outW x source height intermediate, four
+    // rows at a time: they share each output's taps.
     std::vector<float>& mid = workspace.intermediate;
     mid.resize(std::size_t(outW) * source.height); // every element is written below
-    for (uint32_t y = 0; y < source.height; ++y) {
+    uint32_t y = 0;
+    for (; y + 4 <= source.height; y += 4) {
+        const T* rows[4] = {source.row(y), source.row(y + 1), source.row(y + 2), source.row(y + 3)};
+        float* out[4];
+        for (uint32_t r = 0; r < 4; ++r) out[r] = &mid[std::size_t(y + r) * outW];
+        for (uint32_t j = 0; j < outW; ++j)
+            filterTaps4Rows(&tx.weight[std::size_t(j) * tx.count], &tx.index[std::size_t(j) * tx.count],
+                            tx.count, rows, out, j);
+    }
+    for (; y < source.height; ++y) {
         const T* src = source.row(y);
         float* out = &mid[std::size_t(y) * outW];
         for (uint32_t j = 0; j < outW; ++j) {
             const uint32_t* idx = &tx.index[std::size_t(j) * tx.count];
-            out[j] = filterTaps(&tx.weight[std::size_t(j) * tx.count], tx.count,
-                                [&](uint32_t k) { return float(src[idx[k]]); });
+            filterTaps<1>(
+                &tx.weight[std::size_t(j) * tx.count], tx.count,
+                [&](uint32_t k, uint32_t) { return float(src[idx[k]]); }, &out[j]);
         }
     }
 
     // Vertical pass from the intermediate into the destination, one output
-    // row at a time so that both images are walked along their rows.
+    // row at a time and a run of columns per sum, so that both images are
+    // walked along their rows.
+    constexpr uint32_t kColumns = 16;
     for (uint32_t i = 0; i < outH; ++i) {
         const uint32_t* idx = &ty.index[std::size_t(i) * ty.count];
         const float* w = &ty.weight[std::size_t(i) * ty.count];
         T* out = destination.row(i);
-        for (uint32_t x = 0; x < outW; ++x) {
-            const float* column = &mid[x];
-            out[x] =
-                T(filterTaps(w, ty.count, [&](uint32_t k) { return column[std::size_t(idx[k]) * outW]; }));
+        uint32_t x = 0;
+        for (; x + kColumns <= outW; x += kColumns) {
+            float sums[kColumns];
+            filterTaps<kColumns>(
+                w, ty.count, [&](uint32_t k, uint32_t c) { return mid[std::size_t(idx[k]) * outW + x + c]; },
+                sums);
+            for (uint32_t c = 0; c < kColumns; ++c) out[x + c] = T(sums[c]);
+        }
+        for (; x < outW; ++x) {
+            float sum;
+            filterTaps<1>(
+                w, ty.count, [&](uint32_t k, uint32_t) { return mid[std::size_t(idx[k]) * outW + x]; }, &sum);
+            out[x] = T(sum);
         }
     }
     return true;

@@ -218,6 +218,22 @@ void frameScratch(ImagePair& pair, uint32_t w, uint32_t h, uint32_t border) {
     }
 }
 
+// Pixels sharpened side by side in one run.
+constexpr uint32_t kSharpenRun = 16;
+
+// For each of the N pixels i of a run, the sum from +0.0 of kernel[k] times
+// src[i + k * step], k ascending.
+template <uint32_t N>
+void sharpenRun(const float* kernel, uint32_t taps, const float* src, std::ptrdiff_t step, float* out) {
+    float acc[N] = {};
+    for (uint32_t k = 0; k < taps; ++k) {
+        const float c = kernel[k];
+        const float* s = src + std::ptrdiff_t(k) * step;
+        for (uint32_t i = 0; i < N; ++i) acc[i] += c * s[i];
+    }
+    for (uint32_t i = 0; i < N; ++i) out[i] = acc[i];
+}
+
 } // namespace
 
 void BarcodeDecoder<float>::sharpen(const KiroImageView<float>& image) {
@@ -237,41 +253,40 @@ void BarcodeDecoder<float>::sharpen(const KiroImageView<float>& image) {
 
     // Both passes give every pixel the sum from +0.0 of kernel[k] times the
     // pixel at offset k - half, k ascending, with zeros beyond the edges. The
-    // loops run over k outside and the pixels inside, so a row is summed in
-    // step while each pixel keeps that order.
+    // loops run over a run of pixels outside and k inside, the run's sums kept
+    // side by side, so each pixel keeps that order.
     //
     // Horizontal pass: reads into the zero columns of a's frame.
     for (uint32_t y = 0; y < h; ++y) {
         const float* src = a.row(y) - half;
         float* dst = b.row(y);
-        std::fill(dst, dst + w, 0.0f);
-        for (uint32_t k = 0; k < K; ++k) {
-            const float c = kernel[k];
-            const float* s = src + k;
-            for (uint32_t x = 0; x < w; ++x) dst[x] += c * s[x];
-        }
+        uint32_t x = 0;
+        for (; x + kSharpenRun <= w; x += kSharpenRun)
+            sharpenRun<kSharpenRun>(kernel, K, src + x, 1, dst + x);
+        for (; x < w; ++x) sharpenRun<1>(kernel, K, src + x, 1, dst + x);
     }
 
     // Vertical pass: only the rows that exist. A row beyond the edge would add
     // kernel[k] * 0.0, a zero (the kernel is finite), and adding a zero
     // changes no sum that starts at +0.0: such a sum is never -0.0, as x + y
-    // is -0.0 only when both are -0.0.
+    // is -0.0 only when both are -0.0. Each blurred pixel p' turns its pixel p
+    // into p + p - p' at once.
+    const std::ptrdiff_t stride = b.stride;
     for (uint32_t y = 0; y < h; ++y) {
         const uint32_t kFirst = y < half ? half - y : 0;
         const uint32_t kEnd = std::min<uint32_t>(K, half + h - y);
-        float* dst = a.row(y);
-        std::fill(dst, dst + w, 0.0f);
-        for (uint32_t k = kFirst; k < kEnd; ++k) {
-            const float c = kernel[k];
-            const float* s = b.row(y + k - half);
-            for (uint32_t x = 0; x < w; ++x) dst[x] += c * s[x];
-        }
-    }
-
-    for (uint32_t y = 0; y < h; ++y) {
+        const float* src = b.row(y + kFirst - half);
         float* p = image.row(y);
-        const float* blurred = a.row(y);
-        for (uint32_t x = 0; x < w; ++x) p[x] = p[x] + p[x] - blurred[x];
+        float blurred[kSharpenRun];
+        uint32_t x = 0;
+        for (; x + kSharpenRun <= w; x += kSharpenRun) {
+            sharpenRun<kSharpenRun>(kernel + kFirst, kEnd - kFirst, src + x, stride, blurred);
+            for (uint32_t i = 0; i < kSharpenRun; ++i) p[x + i] = p[x + i] + p[x + i] - blurred[i];
+        }
+        for (; x < w; ++x) {
+            sharpenRun<1>(kernel + kFirst, kEnd - kFirst, src + x, stride, blurred);
+            p[x] = p[x] + p[x] - blurred[0];
+        }
     }
 }
 

@@ -83,4 +83,71 @@ TEST(LanczosWorkspace, ReusedTapsGiveTheFreshResult) {
     }
 }
 
+// The plain resampler: each output the sum of its taps in groups of six (the
+// first six, each further six summed on their own, then the rest), clamped,
+// one output at a time through the intermediate image.
+std::vector<float> plainLanczos(const std::vector<float>& in, uint32_t inW, uint32_t inH, uint32_t outW,
+                                uint32_t outH, float sx, float sy, bool antialias) {
+    LanczosTaps tx, ty;
+    EXPECT_TRUE(makeLanczosTaps(inW, outW, sx, antialias, tx));
+    EXPECT_TRUE(makeLanczosTaps(inH, outH, sy, antialias, ty));
+    auto filter = [](const LanczosTaps& t, uint32_t j, auto at) {
+        const float* w = &t.weight[std::size_t(j) * t.count];
+        const uint32_t* idx = &t.index[std::size_t(j) * t.count];
+        float acc = 0.0f;
+        uint32_t k = 0;
+        for (; k < 6; ++k) acc += w[k] * at(idx[k]);
+        for (; k + 6 <= t.count; k += 6) {
+            float group = w[k] * at(idx[k]);
+            for (uint32_t g = 1; g < 6; ++g) group += w[k + g] * at(idx[k + g]);
+            acc += group;
+        }
+        for (; k < t.count; ++k) acc += w[k] * at(idx[k]);
+        return acc > 255.0f ? 255.0f : (acc < 0.0f ? 0.0f : acc);
+    };
+    std::vector<float> mid(std::size_t(outW) * inH), out(std::size_t(outW) * outH);
+    for (uint32_t y = 0; y < inH; ++y)
+        for (uint32_t x = 0; x < outW; ++x)
+            mid[std::size_t(y) * outW + x] =
+                filter(tx, x, [&](uint32_t i) { return in[std::size_t(y) * inW + i]; });
+    for (uint32_t y = 0; y < outH; ++y)
+        for (uint32_t x = 0; x < outW; ++x)
+            out[std::size_t(y) * outW + x] =
+                filter(ty, y, [&](uint32_t i) { return mid[std::size_t(i) * outW + x]; });
+    return out;
+}
+
+// Rows handled four at a time and columns sixteen at a time, with the rows
+// and columns left over, give the plain sums bit for bit; the source rows
+// have a stride above their width, and values beyond [0, 255] are clamped.
+TEST(LanczosResize, EqualsPlainSumsBitForBit) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> value(-40.0f, 300.0f);
+    const struct {
+        uint32_t inW, inH;
+        float sx, sy;
+        bool antialias;
+    } cases[] = {
+        {640, 21, 0.359375f, 1.0f, true}, {640, 21, 0.359375f, 1.0f, false}, {480, 7, 0.4791667f, 1.0f, true},
+        {33, 4, 1.0f, 1.0f, true},        {17, 5, 2.5f, 0.6f, true},         {1, 1, 3.0f, 2.0f, true},
+        {230, 9, 0.5f, 0.34f, true},      {31, 3, 0.25f, 0.5f, false},       {100, 8, 0.9f, 0.125f, true}};
+    for (const auto& c : cases) {
+        const uint32_t stride = c.inW + 5;
+        std::vector<float> padded(std::size_t(stride) * c.inH), dense(std::size_t(c.inW) * c.inH);
+        for (uint32_t y = 0; y < c.inH; ++y)
+            for (uint32_t x = 0; x < c.inW; ++x)
+                dense[std::size_t(y) * c.inW + x] = padded[std::size_t(y) * stride + x] = value(rng);
+        const uint32_t outW = uint32_t(std::ceil(float(c.inW) * c.sx));
+        const uint32_t outH = uint32_t(std::ceil(float(c.inH) * c.sy));
+        std::vector<float> out(std::size_t(outW) * outH);
+        ASSERT_TRUE(resizeImageKiroLanczos<float>(KiroImageView<float>(c.inW, c.inH, stride, padded.data()),
+                                                  KiroImageView<float>(outW, outH, outW, out.data()), c.sx,
+                                                  c.sy, c.antialias));
+        const std::vector<float> expected =
+            plainLanczos(dense, c.inW, c.inH, outW, outH, c.sx, c.sy, c.antialias);
+        for (std::size_t i = 0; i < out.size(); ++i)
+            ASSERT_EQ(bits(out[i]), bits(expected[i])) << c.inW << " x " << c.inH << " sample " << i;
+    }
+}
+
 } // namespace
