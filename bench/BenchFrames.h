@@ -140,4 +140,27 @@ inline void takeModelsFlag(int& argc, char** argv) {
     argc = kept;
 }
 
+// The frames every benchmark uses, each rendered once on first use.
+enum class Scene { Sharp, Mild, Blurred, None, Text };
+
+inline Frame& frame(Scene scene) {
+    static Frame sharp = symbolFrame(sharpBlur);
+    static Frame mild = symbolFrame(mildBlur);
+    static Frame blurred = symbolFrame(heavyBlur);
+    static Frame none = sceneFrame(SceneKind::Shading);
+    static Frame text = sceneFrame(SceneKind::Text);
+    switch (scene) {
+    case Scene::Sharp:
+        return sharp;
+    case Scene::Mild:
+        return mild;
+    case Scene::Blurred:
+        return blurred;
+    case Scene::None:
+        return none;
+    default:
+        return text;
+    }
+}
+
 } // namespace bench

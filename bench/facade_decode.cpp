@@ -27,27 +27,8 @@
 
 namespace {
 
-enum class Scene { Sharp, Mild, Blurred, None, Text };
-
-bench::Frame& frame(Scene scene) {
-    static bench::Frame sharp = bench::symbolFrame(bench::sharpBlur);
-    static bench::Frame mild = bench::symbolFrame(bench::mildBlur);
-    static bench::Frame blurred = bench::symbolFrame(bench::heavyBlur);
-    static bench::Frame none = bench::sceneFrame(bench::SceneKind::Shading);
-    static bench::Frame text = bench::sceneFrame(bench::SceneKind::Text);
-    switch (scene) {
-    case Scene::Sharp:
-        return sharp;
-    case Scene::Mild:
-        return mild;
-    case Scene::Blurred:
-        return blurred;
-    case Scene::None:
-        return none;
-    default:
-        return text;
-    }
-}
+using bench::Scene;
+using bench::frame;
 
 // Skips the benchmark when the HMM model files are missing or a frame could
 // not be rendered; tells whether it may go on.
