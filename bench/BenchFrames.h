@@ -4,6 +4,8 @@
 // the grey and the colour layout the facade takes. Rendered once, before any
 // timing starts.
 
+#include <benchmark/benchmark.h>
+
 #include "image/KiroImageView.h"
 #include "image/KiroPixel.h"
 #include "synth/FrameRenderer.h"
@@ -161,6 +163,17 @@ inline Frame& frame(Scene scene) {
     default:
         return text;
     }
+}
+
+// The main of every benchmark program: --models=DIR, then Google Benchmark's
+// own arguments.
+inline int runBenchmarks(int argc, char** argv) {
+    takeModelsFlag(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 } // namespace bench

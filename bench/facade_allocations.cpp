@@ -141,10 +141,5 @@ VEXO_ALLOCATIONS(hmm_no_barcode, DECODE_HMM, Entry::ColourView, Scene::None, 0.0
 } // namespace
 
 int main(int argc, char** argv) {
-    bench::takeModelsFlag(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks(argc, argv);
 }

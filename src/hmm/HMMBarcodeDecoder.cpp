@@ -33,6 +33,27 @@ float sampleAt(const KiroImageView<float>& signal, float x) {
     return signal.data[i <= 0 ? 0 : std::min(i, last)];
 }
 
+// Refines the best guard window k to a sub-sample offset (returned) by the
+// parabola through its neighbours' scores, and moves its score, gain and
+// offset towards the neighbour on that side. Without two neighbours on each
+// side the window itself is taken, at its outer end (offset 0).
+float refineGuardFit(const std::vector<float>& scores, const std::vector<SymbolTemplate<float>::FitResult>& fits,
+                     int64_t k, int64_t count, float& score, float& gain, float& offset) {
+    if (!(2 <= k && k <= count - 2)) return 0.0f;
+    const std::pair<float, float> v = subpixel_refine_parabola(scores[size_t(k - 1)], score, scores[size_t(k + 1)]);
+    const float o = v.first;
+    score = v.second;
+    const SymbolTemplate<float>::FitResult& n = o > 0 ? fits[size_t(k + 1)] : fits[size_t(k - 1)];
+    if (o > 0) {
+        gain = (1 - o) * gain + o * n.a;
+        offset = (1 - o) * offset + o * n.b;
+    } else {
+        gain = (1 + o) * gain - o * n.a;
+        offset = (1 + o) * offset - o * n.b;
+    }
+    return o;
+}
+
 } // namespace
 
 HMMBarcodeDecoder::HMMBarcodeDecoder(unsigned char device_profile, const HMMBarcodeParameters& params,
@@ -272,40 +293,10 @@ std::pair<float, float> HMMBarcodeDecoder::refine_limits(const KiroImageView<flo
     float bl = sL[size_t(kL)];
     float br = sR[size_t(kR)];
 
-    // Without two neighbours on each side the window itself is taken, at its
-    // outer end, as in the refined case.
-    float oL = 0.0f;
-    if (2 <= kL && kL <= count - 2) {
-        const std::pair<float, float> v =
-            subpixel_refine_parabola(sL[size_t(kL - 1)], bl, sL[size_t(kL + 1)]);
-        oL = v.first;
-        bl = v.second;
-        const Template::FitResult& n = oL > 0 ? fL[size_t(kL + 1)] : fL[size_t(kL - 1)];
-        if (oL > 0) {
-            left_gain = (1 - oL) * left_gain + oL * n.a;
-            left_offset = (1 - oL) * left_offset + oL * n.b;
-        } else {
-            left_gain = (1 + oL) * left_gain - oL * n.a;
-            left_offset = (1 + oL) * left_offset - oL * n.b;
-        }
-    }
+    const float oL = refineGuardFit(sL, fL, kL, count, bl, left_gain, left_offset);
     const float Lp = left + (float(kL - half) + oL) - float(pl);
 
-    float oR = 0.0f;
-    if (2 <= kR && kR <= count - 2) {
-        const std::pair<float, float> v =
-            subpixel_refine_parabola(sR[size_t(kR - 1)], br, sR[size_t(kR + 1)]);
-        oR = v.first;
-        br = v.second;
-        const Template::FitResult& n = oR > 0 ? fR[size_t(kR + 1)] : fR[size_t(kR - 1)];
-        if (oR > 0) {
-            right_gain = (1 - oR) * right_gain + oR * n.a;
-            right_offset = (1 - oR) * right_offset + oR * n.b;
-        } else {
-            right_gain = (1 + oR) * right_gain - oR * n.a;
-            right_offset = (1 + oR) * right_offset - oR * n.b;
-        }
-    }
+    const float oR = refineGuardFit(sR, fR, kR, count, br, right_gain, right_offset);
     const float Rp = right - ((float(kR - half) + oR) - float(pl));
 
     const float module =
