@@ -132,9 +132,11 @@ public:
 
 private:
     void buildPositionEncodings();
-    // Another valid reading of the last enumeration matched better than
-    // bestReading at every position where the two differ.
-    bool hasStrongerAlternative() const;
+    // Another reading that keeps the check digit can be made of bestReading
+    // by taking, at one or more positions, a candidate that matched nearly
+    // as well as (or better than) the chosen digit.
+    bool hasNearTieAlternative();
+    bool nearTieSearch(std::size_t position, bool changed, unsigned& leavesLeft);
     bool prepareBand(uint32_t w, uint32_t n, bool colour);
     bool resampleBand(uint32_t w, uint32_t n, bool colour);
     void resetAttempt(BCDTypes type, unsigned short left, unsigned short right);

@@ -256,4 +256,45 @@ TEST(FinishDecode, AReadingThatWinsOnlyByItsShiftsIsNotValid) {
     }
 }
 
+// Candidate lists met on a photo of UPC-A 0 75720 00325 9 whose bars print
+// thinner than they are: 1 and 7, 2 and 8 match within 0.03 of each other
+// at three positions, and the best-scoring reading takes 1 for 7 and 8 for
+// 2, a pair that keeps the check digit. Without the near partners that
+// would undo the swap, the same reading stands.
+TEST(FinishDecode, AReadingWithNearTiesThatKeepTheCheckDigitIsNotValid) {
+    struct Entry {
+        int position, digit, set;
+        float score;
+        short shift;
+        bool partner; // a near partner that turns the reading into the printed number
+    };
+    const Entry entries[] = {
+        {1, 0, ENC_L, 0.898f, 0, false},  {2, 1, ENC_L, 0.910f, -1, false}, {2, 7, ENC_L, 0.888f, 0, true},
+        {3, 5, ENC_L, 0.900f, 0, false},  {3, 3, ENC_G, 0.854f, 1, false},  {3, 7, ENC_G, 0.824f, -1, false},
+        {4, 1, ENC_L, 0.924f, -1, false}, {4, 7, ENC_L, 0.918f, 0, false},  {5, 2, ENC_L, 0.872f, 0, false},
+        {5, 8, ENC_G, 0.869f, -1, false}, {6, 0, ENC_L, 0.884f, 0, false},  {6, 8, ENC_G, 0.879f, 1, false},
+        {7, 0, ENC_R, 0.872f, 1, false},  {8, 0, ENC_R, 0.900f, 0, false},  {9, 3, ENC_R, 0.897f, 0, false},
+        {10, 2, ENC_R, 0.893f, 0, true},  {10, 8, ENC_R, 0.883f, 1, false}, {11, 5, ENC_R, 0.947f, 0, false},
+        {12, 9, ENC_R, 0.926f, 0, false},
+    };
+    for (bool withPartners : {true, false}) {
+        SCOPED_TRACE(withPartners);
+        BarcodeDecoder<float> d(0);
+        d.currentType = EAN13;
+        d.ready = true;
+        d.currentResult.reset();
+        d.digitCandidates.assign(12, DigitResults());
+        for (const Entry& e : entries)
+            if (withPartners || !e.partner)
+                d.digitCandidates[std::size_t(e.position - 1)].results.push_back(
+                    candidate(e.digit, e.set, e.score, e.shift, e.shift));
+        d.finishDecode(0);
+        const DecodeResult& r = d.currentResult;
+        EXPECT_EQ(r.barcode, "015720003859");
+        EXPECT_GT(r.score, 10.35f);
+        EXPECT_EQ(r.valid, !withPartners);
+        EXPECT_TRUE(r.promising);
+    }
+}
+
 } // namespace
