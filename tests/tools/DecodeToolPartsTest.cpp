@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace decodetool;
 
 namespace {
@@ -43,11 +45,17 @@ TEST(TurnImage, TurnsClockwise) {
 
 TEST(ScanPlan, BandsStartAtTheRequestedRowAndSpreadOverTheFrame) {
     EXPECT_EQ(bandOffsets(480, 7, false), std::vector<short>{7});
-    EXPECT_EQ(bandOffsets(480, 0, true),
-              (std::vector<short>{0, -40, 40, -80, 80, -120, 120, -160, 160, -200, 200}));
+    const std::vector<short> centred = bandOffsets(480, 0, true);
+    ASSERT_EQ(centred.size(), 33u);
+    EXPECT_EQ(std::vector<short>(centred.begin(), centred.begin() + 5),
+              (std::vector<short>{0, -13, 13, -26, 26}));
+    EXPECT_EQ(centred.back(), 208); // 44 % of the height below the centre
     // The requested band first, then the centre band; none is tried twice.
-    EXPECT_EQ(bandOffsets(480, 40, true),
-              (std::vector<short>{40, 0, -40, -80, 80, -120, 120, -160, 160, -200, 200}));
+    const std::vector<short> requested = bandOffsets(480, 39, true);
+    ASSERT_EQ(requested.size(), 33u);
+    EXPECT_EQ(std::vector<short>(requested.begin(), requested.begin() + 6),
+              (std::vector<short>{39, 0, -13, 13, -26, 26}));
+    EXPECT_EQ(std::count(requested.begin(), requested.end(), short(39)), 1);
     EXPECT_EQ(bandOffsets(8, 0, true), std::vector<short>{0});
     EXPECT_EQ(turns(false), std::vector<int>{0});
     EXPECT_EQ(turns(true), (std::vector<int>{0, 180, 90, 270}));

@@ -12,12 +12,15 @@ namespace decodetool {
 namespace {
 
 // Bands tried on each side of the centre with --scan, and the fraction of
-// the frame height between neighbouring bands.
-constexpr int sideBands = 5;
-constexpr uint32_t bandSpacingDivisor = 12;
+// the frame height between neighbouring bands: the bands cover 44 % of the
+// height on either side, a band every 13 rows of a 480-row frame (the
+// decoder reads a band of 5; tilted symbols and glare often leave only a
+// few rows readable).
+constexpr int sideBands = 16;
+constexpr uint32_t bandSpacingDivisor = 36;
 // Widths of the narrower windows, in eighths of the frame's width, and the
 // narrowest window worth decoding.
-constexpr uint32_t windowEighths[] = {6, 4};
+constexpr uint32_t windowEighths[] = {7, 6, 5, 4};
 constexpr uint32_t minWindowWidth = 64;
 
 unsigned char luminance(const unsigned char* rgb) {
@@ -87,6 +90,7 @@ Reading FrameDecoder::decode(const LoadedImage& image) {
     Reading best;
     best.grayPath = usesGrayPath(image.channels);
     bool first = true;
+    scanReadings.clear();
     for (int rotation : turns(settings.scan)) {
         if (rotation == 0) {
             if (decodeTurn(image, rotation, best, first)) break;
@@ -130,6 +134,10 @@ bool FrameDecoder::decodeTurn(const LoadedImage& frame, int rotation, Reading& b
                 const float right = float(base.left) + result.rightPos * float(base.width);
                 if (!quietBeside(frame, left, right, centreRow, result.bcType)) continue;
             }
+            // One band of a scan now and then passes a misread that its
+            // neighbours do not repeat: a scan takes a number once a second
+            // attempt gave it too.
+            if (result.valid && !first && !confirmedByAnother(result)) result.valid = false;
             if (first || copyIfBetterResult(result, best.result)) {
                 if (first) best.result = std::move(result);
                 best.rowOffset = offset;
@@ -142,6 +150,13 @@ bool FrameDecoder::decodeTurn(const LoadedImage& frame, int rotation, Reading& b
         }
     }
     return false;
+}
+
+bool FrameDecoder::confirmedByAnother(const DecodeResult& result) {
+    const bool seen =
+        std::find(scanReadings.begin(), scanReadings.end(), result.barcode) != scanReadings.end();
+    if (!seen) scanReadings.push_back(result.barcode);
+    return seen;
 }
 
 void FrameDecoder::prepareFrame(const LoadedImage& frame, bool grayPath) {

@@ -54,7 +54,8 @@ std::vector<short> bandOffsets(uint32_t height, short base, bool scan);
 
 // The windows tried on a frame `width` columns wide: first the frame less
 // `cropWidth` columns (half of them on the left); with `scan` also narrower
-// windows inside it, three quarters and half as wide, each at three places.
+// windows inside it, from seven eighths to half as wide, each centred and
+// at steps of half its width from left to right.
 // The decoder resamples its band to a fixed width, so a narrower window
 // gives a small symbol more samples per module.
 std::vector<Window> windows(uint32_t width, unsigned cropWidth, bool scan);
@@ -79,11 +80,15 @@ private:
     DecodeResult decodeBand(const LoadedImage& frame, bool grayPath, const Window& window, bool wholeWindow,
                             short rowOffset);
     void prepareFrame(const LoadedImage& frame, bool grayPath);
+    // Counts a valid reading of a scan attempt; true from the second attempt
+    // on the same image that gave the same number.
+    bool confirmedByAnother(const DecodeResult& result);
 
     DecodeSettings settings;
     VexoBarcodeDecoder facade;
     std::vector<unsigned char> grayPixels;
     std::vector<KiroRGB> rgbPixels;
+    std::vector<std::string> scanReadings; // valid numbers of the image's scan attempts
 };
 
 } // namespace decodetool
