@@ -134,7 +134,8 @@ private:
     void buildPositionEncodings();
     // Another reading that keeps the check digit can be made of bestReading
     // by taking, at one or more positions, a candidate that matched nearly
-    // as well as (or better than) the chosen digit.
+    // as well as (or better than) the chosen digit, or the enumeration found
+    // one that scored nearly as well.
     bool hasNearTieAlternative();
     bool nearTieSearch(std::size_t position, bool changed, unsigned& leavesLeft);
     bool prepareBand(uint32_t w, uint32_t n, bool colour);

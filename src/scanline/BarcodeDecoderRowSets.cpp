@@ -137,6 +137,11 @@ namespace {
 // matched within 0.006 to 0.025 of each other, and at 0.03 no photo was
 // misread while flat rendered frames kept their rates.
 constexpr float nearTieMargin = 0.03f;
+// Another enumerated reading scoring this close to the winner leaves the
+// choice to the score's fine print (a photo misread 1/7 this way, the two
+// readings 0.015 apart), at a cost of at most one rendered frame in a
+// hundred.
+constexpr float runnerUpMargin = 0.05f;
 // Combinations of near ties examined before a reading is given up as
 // undecided.
 constexpr unsigned maxNearTieLeaves = 256;
@@ -151,8 +156,14 @@ bool BarcodeDecoder<float>::hasNearTieAlternative() {
     // reading can win by taking, at a few positions, a pattern that matched
     // no better than another: typically 1 for 7 and 2 for 8 (pairs that
     // differ only in bar widths), in combinations that keep the check digit.
-    // When such a combination exists, the digits do not decide between the
-    // two readings, and neither is trusted.
+    // When such a combination exists, or another reading of the enumeration
+    // scored about as well, the digits do not decide between the readings,
+    // and none is trusted.
+    for (std::size_t k = 0; k < candidateCount; ++k) {
+        const BarcodeResult& other = candidateReadings[k];
+        if (other.encodings != bestReading.encodings && other.score >= bestReading.score - runnerUpMargin)
+            return true;
+    }
     workReading = bestReading;
     unsigned leavesLeft = maxNearTieLeaves;
     return nearTieSearch(0, false, leavesLeft);

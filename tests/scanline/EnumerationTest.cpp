@@ -297,4 +297,39 @@ TEST(FinishDecode, AReadingWithNearTiesThatKeepTheCheckDigitIsNotValid) {
     }
 }
 
+// The same symbol in another photo: the partner 7 at position 2 is 0.033
+// below the chosen 1, just outside the near ties, but the enumeration's
+// second reading, 0 75120 00385 9, scores within 0.02 of the winner.
+TEST(FinishDecode, AReadingWithARunnerUpAsGoodIsNotValid) {
+    struct Entry {
+        int position, digit, set;
+        float score;
+        short shift;
+    };
+    const Entry entries[] = {
+        {1, 0, ENC_L, 0.892f, 0},   {1, 1, ENC_L, 0.814f, 2},   {2, 1, ENC_L, 0.953f, -1},
+        {2, 7, ENC_L, 0.920f, 0},   {2, 4, ENC_G, 0.877f, -2},  {3, 5, ENC_L, 0.911f, 0},
+        {3, 3, ENC_G, 0.852f, 1},   {3, 7, ENC_G, 0.831f, -1},  {4, 1, ENC_L, 0.962f, -1},
+        {4, 7, ENC_L, 0.944f, 0},   {4, 4, ENC_G, 0.880f, -2},  {5, 2, ENC_L, 0.901f, 0},
+        {5, 8, ENC_G, 0.834f, -1},  {6, 0, ENC_L, 0.928f, 0},   {6, 6, ENC_G, 0.843f, -1},
+        {7, 0, ENC_R, 0.952f, 0},   {8, 0, ENC_R, 0.947f, 0},   {9, 3, ENC_R, 0.890f, 0},
+        {10, 8, ENC_R, 0.898f, 0},  {10, 2, ENC_R, 0.890f, -1}, {11, 5, ENC_R, 0.945f, -1},
+        {12, 9, ENC_R, 0.921f, -1},
+    };
+    BarcodeDecoder<float> d(0);
+    d.currentType = EAN13;
+    d.ready = true;
+    d.currentResult.reset();
+    d.digitCandidates.assign(12, DigitResults());
+    for (const Entry& e : entries)
+        d.digitCandidates[std::size_t(e.position - 1)].results.push_back(
+            candidate(e.digit, e.set, e.score, e.shift, e.shift));
+    d.finishDecode(0);
+    const DecodeResult& r = d.currentResult;
+    EXPECT_EQ(r.barcode, "015720003859");
+    EXPECT_GT(r.score, 11.0f);
+    EXPECT_FALSE(r.valid);
+    EXPECT_TRUE(r.promising);
+}
+
 } // namespace
