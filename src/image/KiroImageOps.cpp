@@ -70,11 +70,12 @@ void scale0to1(typename std::vector<T>::iterator first, typename std::vector<T>:
     for (auto it = first; it != last; ++it) *it = (*it - minimum) / range;
 }
 
+namespace {
+
+// The running extremes of scale0to1, pixel by pixel in order: the minimum
+// becomes p unless p > minimum, the maximum becomes p unless p < maximum.
 template <typename T>
-void scale0to1(const KiroImageView<T>& source, const KiroImageView<T>& destination) {
-    if (source.empty()) return;
-    T minimum = 3.40282347e+38f;
-    T maximum = 1.17549435e-38f;
+void runningExtrema(const KiroImageView<T>& source, T& minimum, T& maximum) {
     for (uint32_t y = 0; y < source.height; ++y) {
         const T* src = source.row(y);
         for (uint32_t x = 0; x < source.width; ++x) {
@@ -83,12 +84,95 @@ void scale0to1(const KiroImageView<T>& source, const KiroImageView<T>& destinati
             if (!(p < maximum)) maximum = p;
         }
     }
-    const T range = maximum - minimum;
+}
+
+template <typename T>
+T lower(T m, T p) {
+    return p > m ? m : p;
+}
+
+template <typename T>
+T upper(T m, T p) {
+    return p < m ? m : p;
+}
+
+// The same extremes in four lanes side by side, one chain of comparisons
+// each; false when the result may differ from runningExtrema's, which then
+// has to be run. Among values that are neither infinite nor not-a-number
+// both rules keep the smaller (larger) value, and equal values other than
+// zeros have the same bits, so the order of the pixels does not matter.
+// It does when a NaN comes in (a later pixel replaces it) and for the sign of
+// a zero minimum (+0 and -0 are equal, and the later one wins): both are
+// refused. (The maximum starts above zero and so never ends at a zero.)
+// `finite` stays zero while every p * 0 is a zero, that is while no pixel is
+// infinite or NaN.
+template <typename T>
+bool laneExtrema(const KiroImageView<T>& source, T& minimum, T& maximum) {
+    T lo0 = minimum, lo1 = minimum, lo2 = minimum, lo3 = minimum;
+    T hi0 = maximum, hi1 = maximum, hi2 = maximum, hi3 = maximum;
+    T finite0 = 0, finite1 = 0, finite2 = 0, finite3 = 0;
     for (uint32_t y = 0; y < source.height; ++y) {
         const T* src = source.row(y);
-        T* dst = destination.row(y);
-        for (uint32_t x = 0; x < source.width; ++x) dst[x] = (src[x] - minimum) / range;
+        uint32_t x = 0;
+        for (; x + 4 <= source.width; x += 4) {
+            const T* s = src + x;
+            lo0 = lower(lo0, s[0]);
+            lo1 = lower(lo1, s[1]);
+            lo2 = lower(lo2, s[2]);
+            lo3 = lower(lo3, s[3]);
+            hi0 = upper(hi0, s[0]);
+            hi1 = upper(hi1, s[1]);
+            hi2 = upper(hi2, s[2]);
+            hi3 = upper(hi3, s[3]);
+            finite0 += s[0] * T(0);
+            finite1 += s[1] * T(0);
+            finite2 += s[2] * T(0);
+            finite3 += s[3] * T(0);
+        }
+        for (; x < source.width; ++x) {
+            lo0 = lower(lo0, src[x]);
+            hi0 = upper(hi0, src[x]);
+            finite0 += src[x] * T(0);
+        }
     }
+    const T lo = lower(lower(lo0, lo1), lower(lo2, lo3));
+    const T hi = upper(upper(hi0, hi1), upper(hi2, hi3));
+    if (!(finite0 + finite1 + finite2 + finite3 == T(0)) || lo == T(0)) return false;
+    minimum = lo;
+    maximum = hi;
+    return true;
+}
+
+// dst[x] = (src[x] - minimum) / range for the n pixels of a row, four at a
+// time in straight lines (vector divisions), each pixel as alone. In place
+// when dst is src: each group reads its pixels before it writes them.
+template <typename T>
+void scaleRow(const T* src, T* dst, uint32_t n, T minimum, T range) {
+    uint32_t x = 0;
+    for (; x + 4 <= n; x += 4) {
+        const T* s = src + x;
+        T* d = dst + x;
+        const T v0 = (s[0] - minimum) / range, v1 = (s[1] - minimum) / range, v2 = (s[2] - minimum) / range,
+                v3 = (s[3] - minimum) / range;
+        d[0] = v0;
+        d[1] = v1;
+        d[2] = v2;
+        d[3] = v3;
+    }
+    for (; x < n; ++x) dst[x] = (src[x] - minimum) / range;
+}
+
+} // namespace
+
+template <typename T>
+void scale0to1(const KiroImageView<T>& source, const KiroImageView<T>& destination) {
+    if (source.empty()) return;
+    T minimum = 3.40282347e+38f;
+    T maximum = 1.17549435e-38f;
+    if (!laneExtrema(source, minimum, maximum)) runningExtrema(source, minimum, maximum);
+    const T range = maximum - minimum;
+    for (uint32_t y = 0; y < source.height; ++y)
+        scaleRow(source.row(y), destination.row(y), source.width, minimum, range);
 }
 
 template <typename T>

@@ -1,5 +1,7 @@
 #include "image/LanczosResize.h"
 
+#include "image/FloatQuad.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -27,12 +29,34 @@ bool isUsableScale(float scale) {
 }
 
 // Lanczos-3 through sin(pi t) = u (3 - 4 u^2) with u = sin(pi t / 3); the two
-// 1e-16 terms make L(0) = 1.
-float lanczos3(float t) {
-    const float u = std::sin(t * 3.1415927f / 3.0f);
+// 1e-16 terms make L(0) = 1. u is the sine of lanczos3SineArgument(t).
+float lanczos3SineArgument(float t) {
+    return t * 3.1415927f / 3.0f;
+}
+
+float lanczos3(float t, float u) {
     const float numerator = ((u * -4.0f * u) + 3.0f) * u * u + 1e-16f;
     const float denominator = (t * 9.869605f * t) / 3.0f + 1e-16f;
     return numerator / denominator;
+}
+
+// Replaces each of the n values v[k] by f(v[k], k). Four values at a time,
+// addressed from one pointer in straight lines, which compilers turn into
+// vector arithmetic (each lane computed as it would be alone); then the rest
+// one by one.
+template <typename F>
+void forEachTap(float* v, uint32_t n, F f) {
+    uint32_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        float* q = v + k;
+        const int i = int(k);
+        const float v0 = f(q[0], i), v1 = f(q[1], i + 1), v2 = f(q[2], i + 2), v3 = f(q[3], i + 3);
+        q[0] = v0;
+        q[1] = v1;
+        q[2] = v2;
+        q[3] = v3;
+    }
+    for (; k < n; ++k) v[k] = f(v[k], int(k));
 }
 
 // v clamped to [0, 255]; a NaN stays a NaN.
@@ -114,6 +138,40 @@ void filterTaps4Rows(const float* w, const uint32_t* idx, uint32_t n, const T* c
     out[3][j] = clampSample(a3);
 }
 
+// filterTaps for the 16 neighbouring columns of the vertical pass that start
+// at `from` (one pointer into row 0 of the intermediate image, rows `stride`
+// apart): tap k reads row idx[k]. The sums stay in registers.
+void filterColumns16(const float* w, const uint32_t* idx, uint32_t n, const float* from, std::size_t stride,
+                     float* out) {
+    FloatQuad a0, a1, a2, a3;
+    auto addTap = [&](FloatQuad& q0, FloatQuad& q1, FloatQuad& q2, FloatQuad& q3, uint32_t k) {
+        const float* s = from + std::size_t(idx[k]) * stride;
+        q0.addScaled(w[k], s);
+        q1.addScaled(w[k], s + 4);
+        q2.addScaled(w[k], s + 8);
+        q3.addScaled(w[k], s + 12);
+    };
+    uint32_t k = 0;
+    for (; k < 6; ++k) addTap(a0, a1, a2, a3, k);
+    for (; k + 6 <= n; k += 6) {
+        const float* s = from + std::size_t(idx[k]) * stride;
+        FloatQuad g0 = FloatQuad::scaled(w[k], s), g1 = FloatQuad::scaled(w[k], s + 4),
+                  g2 = FloatQuad::scaled(w[k], s + 8), g3 = FloatQuad::scaled(w[k], s + 12);
+        for (uint32_t g = 1; g < 6; ++g) addTap(g0, g1, g2, g3, k + g);
+        a0.add(g0);
+        a1.add(g1);
+        a2.add(g2);
+        a3.add(g3);
+    }
+    for (; k < n; ++k) addTap(a0, a1, a2, a3, k);
+    float sums[16];
+    a0.store(sums);
+    a1.store(sums + 4);
+    a2.store(sums + 8);
+    a3.store(sums + 12);
+    for (uint32_t c = 0; c < 16; ++c) out[c] = clampSample(sums[c]);
+}
+
 // The taps for (inSize, outSize, scale, antialias) in taps, rebuilt only when
 // key says they were built for something else. The taps depend on nothing
 // else, so a reused table is the table a rebuild would make.
@@ -147,23 +205,38 @@ bool makeLanczosTaps(uint32_t inSize, uint32_t outSize, float scale, bool antial
     const float off = (-1.0f / scale + 1.0f) * 0.5f;
 
     taps.count = nx;
-    taps.index.assign(std::size_t(outSize) * nx, 0);
-    taps.weight.assign(std::size_t(outSize) * nx, 0.0f);
+    taps.index.resize(std::size_t(outSize) * nx); // every element is written below
+    taps.weight.resize(std::size_t(outSize) * nx);
     for (uint32_t j = 0; j < outSize; ++j) {
         const float P = float(j + 1) / scale + off;
         const float frac = P - float(std::trunc(P));
         float* w = &taps.weight[std::size_t(j) * nx];
         uint32_t* idx = &taps.index[std::size_t(j) * nx];
+        // Tap kk lies at t = tapPosition(kk) in the kernel's units. (kk is
+        // below kMaxTaps, so its conversion through int is exact.)
+        auto tapPosition = [&](int kk) { return s * ((float(half) + frac - 1.0f) - float(kk)); };
 
-        // Only the upper bound is tested: when shrinking with the stretched
-        // kernel the leftmost taps reach t < -3 and keep their weight.
+        // Only the upper bound of the kernel is tested: when shrinking with
+        // the stretched kernel the leftmost taps reach t < -3 and keep their
+        // weight. t never grows with kk (a difference and a product with a
+        // positive s, each rounded, keep the order of their operands), so
+        // the taps at t >= 3, weight 0, are the first `first`.
+        uint32_t first = 0;
+        while (first < nx && !(tapPosition(int(first)) < 3.0f)) ++first;
+        std::fill(w, w + first, 0.0f);
+
+        // The other weights in four passes. Passes of plain arithmetic go four
+        // taps at a time (see forEachTap), and the sine calls run on their
+        // own, so that the arithmetic is not broken up by the calls.
+        const int f = int(first);
+        float* v = w + first;
+        const uint32_t m = nx - first;
+        forEachTap(v, m, [&](float, int k) { return lanczos3SineArgument(tapPosition(f + k)); });
+        for (uint32_t k = 0; k < m; ++k) v[k] = std::sin(v[k]);
+        forEachTap(v, m, [&](float u, int k) { return s * lanczos3(tapPosition(f + k), u); });
         float sum = 0.0f;
-        for (uint32_t kk = 0; kk < nx; ++kk) {
-            const float t = s * ((float(half) + frac - 1.0f) - float(kk));
-            w[kk] = t < 3.0f ? s * lanczos3(t) : 0.0f;
-            sum += w[kk];
-        }
-        for (uint32_t kk = 0; kk < nx; ++kk) w[kk] /= sum;
+        for (uint32_t kk = 0; kk < nx; ++kk) sum += w[kk];
+        forEachTap(w, nx, [&](float x, int) { return x / sum; });
 
         // Taps beyond the edges repeat the edge sample.
         for (uint32_t kk = 0; kk < nx; ++kk) {
@@ -241,9 +314,7 @@ bool resizeImageKiroLanczos(const KiroViewConstArg<T>& source, const KiroImageVi
         uint32_t x = 0;
         for (; x + kColumns <= outW; x += kColumns) {
             float sums[kColumns];
-            filterTaps<kColumns>(
-                w, ty.count, [&](uint32_t k, uint32_t c) { return mid[std::size_t(idx[k]) * outW + x + c]; },
-                sums);
+            filterColumns16(w, idx, ty.count, mid.data() + x, outW, sums);
             for (uint32_t c = 0; c < kColumns; ++c) out[x + c] = T(sums[c]);
         }
         for (; x < outW; ++x) {

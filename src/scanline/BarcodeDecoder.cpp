@@ -1,6 +1,7 @@
 #include "scanline/BarcodeDecoder.h"
 
 #include "image/ConvertToGrayMeanWVar.h"
+#include "image/FloatQuad.h"
 #include "image/KiroImageOps.h"
 #include "image/LanczosResize.h"
 #include "symbology/SymbologyTables.h"
@@ -201,37 +202,57 @@ void BarcodeDecoder<float>::setupDecode(const KiroImageView<Pixel>& frame) {
 
 namespace {
 
-// Makes `pair` a w x h interior inside a zero frame of `border`. A buffer that
-// is already framed so is left as it is: sharpen() writes only interiors, so
-// its frame is still zero. A reframed buffer is cleared whole, since pixels of
-// an earlier interior may now lie in the frame.
-void frameScratch(ImagePair& pair, uint32_t w, uint32_t h, uint32_t border) {
-    if (pair.framed(w, h) &&
-        pair.view.data == pair.image.data + std::size_t(border) * pair.image.width + border)
-        return;
-    if (pair.fits(w, h, border)) {
-        pair.frame(w, h, border);
-        std::fill(pair.image.data, pair.image.data + std::size_t(pair.image.width) * pair.image.height, 0.0f);
-    } else {
-        pair.release();
-        pair.allocate(w, h, border);
+// Makes `pair` a w x h interior inside a frame of `border`, reusing the
+// buffer when it is large enough. With zeroSides the frame columns beside
+// the interior rows are set to zero: sharpen's horizontal pass reads them, and
+// after a change of size they may hold pixels of an earlier interior. Nothing
+// reads the rest of the frame (the vertical pass reads interior rows only),
+// so it is left as it is.
+void frameScratch(ImagePair& pair, uint32_t w, uint32_t h, uint32_t border, bool zeroSides) {
+    const bool placed = pair.framed(w, h) &&
+                        pair.view.data == pair.image.data + std::size_t(border) * pair.image.width + border;
+    if (!placed) {
+        if (pair.fits(w, h, border)) {
+            pair.frame(w, h, border);
+        } else {
+            pair.release();
+            pair.allocate(w, h, border);
+        }
+    }
+    if (!zeroSides || pair.view.empty()) return;
+    for (uint32_t y = 0; y < h; ++y) {
+        float* row = pair.view.row(y);
+        std::fill(row - border, row, 0.0f);
+        std::fill(row + w, row + w + border, 0.0f);
     }
 }
 
 // Pixels sharpened side by side in one run.
 constexpr uint32_t kSharpenRun = 16;
 
-// For each of the N pixels i of a run, the sum from +0.0 of kernel[k] times
-// src[i + k * step], k ascending.
-template <uint32_t N>
+// For each of the 16 pixels i of a run, the sum from +0.0 of kernel[k] times
+// src[i + k * step], k ascending; the sums are kept in registers.
 void sharpenRun(const float* kernel, uint32_t taps, const float* src, std::ptrdiff_t step, float* out) {
-    float acc[N] = {};
+    FloatQuad q0, q1, q2, q3;
     for (uint32_t k = 0; k < taps; ++k) {
         const float c = kernel[k];
         const float* s = src + std::ptrdiff_t(k) * step;
-        for (uint32_t i = 0; i < N; ++i) acc[i] += c * s[i];
+        q0.addScaled(c, s);
+        q1.addScaled(c, s + 4);
+        q2.addScaled(c, s + 8);
+        q3.addScaled(c, s + 12);
     }
-    for (uint32_t i = 0; i < N; ++i) out[i] = acc[i];
+    q0.store(out);
+    q1.store(out + 4);
+    q2.store(out + 8);
+    q3.store(out + 12);
+}
+
+// The same sum for one pixel.
+float sharpenPixel(const float* kernel, uint32_t taps, const float* src, std::ptrdiff_t step) {
+    float acc = 0.0f;
+    for (uint32_t k = 0; k < taps; ++k) acc += kernel[k] * src[std::ptrdiff_t(k) * step];
+    return acc;
 }
 
 } // namespace
@@ -243,8 +264,8 @@ void BarcodeDecoder<float>::sharpen(const KiroImageView<float>& image) {
     const uint32_t K = sharpenKernel.size;
     if (w == 0 || h == 0 || K != 2 * half + 1) return;
 
-    frameScratch(sharpenScratchA, w, h, half);
-    frameScratch(sharpenScratchB, w, h, half);
+    frameScratch(sharpenScratchA, w, h, half, true);
+    frameScratch(sharpenScratchB, w, h, half, false);
     const KiroImageView<float>& a = sharpenScratchA.view;
     const KiroImageView<float>& b = sharpenScratchB.view;
     if (a.empty() || b.empty()) return;
@@ -261,9 +282,8 @@ void BarcodeDecoder<float>::sharpen(const KiroImageView<float>& image) {
         const float* src = a.row(y) - half;
         float* dst = b.row(y);
         uint32_t x = 0;
-        for (; x + kSharpenRun <= w; x += kSharpenRun)
-            sharpenRun<kSharpenRun>(kernel, K, src + x, 1, dst + x);
-        for (; x < w; ++x) sharpenRun<1>(kernel, K, src + x, 1, dst + x);
+        for (; x + kSharpenRun <= w; x += kSharpenRun) sharpenRun(kernel, K, src + x, 1, dst + x);
+        for (; x < w; ++x) dst[x] = sharpenPixel(kernel, K, src + x, 1);
     }
 
     // Vertical pass: only the rows that exist. A row beyond the edge would add
@@ -280,12 +300,12 @@ void BarcodeDecoder<float>::sharpen(const KiroImageView<float>& image) {
         float blurred[kSharpenRun];
         uint32_t x = 0;
         for (; x + kSharpenRun <= w; x += kSharpenRun) {
-            sharpenRun<kSharpenRun>(kernel + kFirst, kEnd - kFirst, src + x, stride, blurred);
+            sharpenRun(kernel + kFirst, kEnd - kFirst, src + x, stride, blurred);
             for (uint32_t i = 0; i < kSharpenRun; ++i) p[x + i] = p[x + i] + p[x + i] - blurred[i];
         }
         for (; x < w; ++x) {
-            sharpenRun<1>(kernel + kFirst, kEnd - kFirst, src + x, stride, blurred);
-            p[x] = p[x] + p[x] - blurred[0];
+            const float blurredPixel = sharpenPixel(kernel + kFirst, kEnd - kFirst, src + x, stride);
+            p[x] = p[x] + p[x] - blurredPixel;
         }
     }
 }

@@ -150,4 +150,124 @@ TEST(LanczosResize, EqualsPlainSumsBitForBit) {
     }
 }
 
+// The tap table written plainly: one tap at a time, the kernel through
+// sin(pi t) = u (3 - 4 u^2) with u = sin(pi t / 3), weights summed in order
+// and divided by their sum.
+LanczosTaps plainTaps(uint32_t inSize, uint32_t outSize, float scale, bool antialias) {
+    float support = 6.0f, s = 1.0f;
+    if (scale < 1.0f && antialias) {
+        support = 6.0f / scale;
+        s = scale;
+    }
+    LanczosTaps taps;
+    const uint32_t nx = uint32_t(std::ceil(support)), half = nx / 2;
+    const float off = (-1.0f / scale + 1.0f) * 0.5f;
+    taps.count = nx;
+    for (uint32_t j = 0; j < outSize; ++j) {
+        const float P = float(j + 1) / scale + off;
+        const float frac = P - float(std::trunc(P));
+        std::vector<float> w(nx);
+        float sum = 0.0f;
+        for (uint32_t k = 0; k < nx; ++k) {
+            const float t = s * ((float(half) + frac - 1.0f) - float(k));
+            if (t < 3.0f) {
+                const float u = std::sin(t * 3.1415927f / 3.0f);
+                const float num = ((u * -4.0f * u) + 3.0f) * u * u + 1e-16f;
+                const float den = (t * 9.869605f * t) / 3.0f + 1e-16f;
+                w[k] = s * (num / den);
+            }
+            sum += w[k];
+        }
+        for (uint32_t k = 0; k < nx; ++k) {
+            taps.weight.push_back(w[k] / sum);
+            const float pos = P + float(int64_t(k) - int64_t(half));
+            taps.index.push_back(pos > 0.0f ? std::min(uint32_t(pos), inSize - 1) : 0);
+        }
+    }
+    return taps;
+}
+
+// Growing and shrinking, with and without the stretched kernel, on the sizes
+// the decoder meets (the band and the row sets of each type) and odd ones.
+TEST(LanczosTaps, EqualPlainTapsBitForBit) {
+    const struct {
+        uint32_t in, out;
+    } sizes[] = {{640, 230}, {640, 231}, {230, 190}, {117, 190}, {229, 102}, {150, 134}, {5, 5},
+                 {1, 3},     {3, 1},     {7, 7},     {190, 189}, {1000, 37}, {33, 270}};
+    for (const auto& size : sizes)
+        for (bool antialias : {true, false}) {
+            const float scale = float(size.out) / float(size.in);
+            LanczosTaps taps;
+            ASSERT_TRUE(makeLanczosTaps(size.in, size.out, scale, antialias, taps));
+            const LanczosTaps expected = plainTaps(size.in, size.out, scale, antialias);
+            ASSERT_EQ(taps.count, expected.count);
+            ASSERT_EQ(taps.index, expected.index) << size.in << " -> " << size.out;
+            ASSERT_EQ(taps.weight.size(), expected.weight.size());
+            for (std::size_t i = 0; i < taps.weight.size(); ++i)
+                ASSERT_EQ(bits(taps.weight[i]), bits(expected.weight[i]))
+                    << size.in << " -> " << size.out << " antialias " << antialias << " tap " << i;
+        }
+}
+
+// scale0to1 of a view written plainly: the running extremes pixel by pixel,
+// then every pixel mapped.
+std::vector<float> plainScale0to1(const std::vector<float>& in) {
+    float minimum = 3.40282347e+38f, maximum = 1.17549435e-38f;
+    for (float p : in) {
+        if (!(p > minimum)) minimum = p;
+        if (!(p < maximum)) maximum = p;
+    }
+    std::vector<float> out(in.size());
+    for (std::size_t i = 0; i < in.size(); ++i) out[i] = (in[i] - minimum) / (maximum - minimum);
+    return out;
+}
+
+// Random views and the inputs where the order of the pixels decides the
+// extremes: zeros of both signs as the minimum, a NaN (replaced by any later
+// pixel, kept when last) and infinities. Widths off the groups of four and a
+// stride above the width; in place and into another view alike.
+TEST(Scale0to1, EqualsRunningExtremesBitForBit) {
+    std::mt19937 rng(13);
+    std::uniform_real_distribution<float> value(-2.0f, 3.0f);
+    const float nan = std::nanf(""), inf = INFINITY;
+    const struct {
+        const char* name;
+        uint32_t w, h;
+        std::vector<std::pair<std::size_t, float>> set; // pixels given a value
+    } cases[] = {
+        {"random", 230, 5, {}},
+        {"odd width", 37, 3, {}},
+        {"zero minimum, minus last", 9, 2, {{1, 0.0f}, {4, -0.0f}}},
+        {"zero minimum, plus last", 9, 2, {{1, -0.0f}, {4, 0.0f}}},
+        {"NaN inside", 12, 2, {{7, nan}}},
+        {"NaN last", 12, 2, {{23, nan}}},
+        {"NaN before the last pixel", 9, 1, {{7, nan}}},
+        {"infinities", 16, 1, {{3, inf}, {9, -inf}}},
+        {"one pixel", 1, 1, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<float> dense(std::size_t(c.w) * c.h);
+        for (float& v : dense) v = std::fabs(value(rng)) + (c.set.empty() ? -1.0f : 0.5f);
+        for (const auto& [i, v] : c.set) dense[i] = v;
+        const std::vector<float> expected = plainScale0to1(dense);
+
+        const uint32_t stride = c.w + 3;
+        std::vector<float> padded(std::size_t(stride) * c.h, -9.0f), out(padded.size(), -9.0f);
+        for (uint32_t y = 0; y < c.h; ++y)
+            for (uint32_t x = 0; x < c.w; ++x)
+                padded[std::size_t(y) * stride + x] = dense[std::size_t(y) * c.w + x];
+        const KiroImageView<float> source(c.w, c.h, stride, padded.data());
+        scale0to1<float>(source, KiroImageView<float>(c.w, c.h, stride, out.data()));
+        scale0to1<float>(source, source);
+        for (uint32_t y = 0; y < c.h; ++y)
+            for (uint32_t x = 0; x < c.w; ++x) {
+                const uint32_t e = bits(expected[std::size_t(y) * c.w + x]);
+                ASSERT_EQ(bits(out[std::size_t(y) * stride + x]), e) << "pixel " << x << ", " << y;
+                ASSERT_EQ(bits(padded[std::size_t(y) * stride + x]), e)
+                    << "in place, pixel " << x << ", " << y;
+            }
+    }
+}
+
 } // namespace
