@@ -123,6 +123,9 @@ public:
     LanczosWorkspace& rowWorkspace(uint32_t sourceWidth, uint32_t width);
     bool decodeRow(BCDTypes type, unsigned short row, unsigned short left, unsigned short right,
                    short shiftOffset, short secondShiftOffset, bool singlePass);
+    // sharpen and scale0to1 of a cut row set, or the kept result of the last
+    // one when its pixels were the same.
+    void sharpenRowSet(const KiroImageView<float>& gray);
 
     void decodeMultiRowSets(BCDTypes type, bool singlePass);
     bool decodeRowSet(BCDTypes type, unsigned short row, unsigned short width, bool singlePass);
@@ -185,6 +188,11 @@ private:
     std::array<LanczosWorkspace, 8> rowLanczos;
     std::size_t rowLanczosNext = 0; // the table replaced next
     std::array<LanczosWorkspace, 2> splitLanczos;
+    // The last row set sharpened, before and after: the types of a frame
+    // often find the same edges and cut the same row set.
+    std::vector<float> lastRowSet;
+    std::vector<float> lastSharpenedRowSet;
+    uint32_t lastRowSetWidth = 0;
     std::vector<float> centreScores; // centre-guard correlation per searched column
     int centreFrom = 0;              // the first searched column
 };

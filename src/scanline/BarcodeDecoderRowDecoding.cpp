@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -244,6 +245,44 @@ LanczosWorkspace& BarcodeDecoder<float>::rowWorkspace(uint32_t sourceWidth, uint
     return w;
 }
 
+namespace {
+
+bool rowsEqual(const KiroImageView<float>& view, const std::vector<float>& dense) {
+    for (uint32_t y = 0; y < view.height; ++y)
+        if (std::memcmp(view.row(y), dense.data() + std::size_t(y) * view.width,
+                        view.width * sizeof(float)) != 0)
+            return false;
+    return true;
+}
+
+void copyRows(const KiroImageView<float>& view, std::vector<float>& dense) {
+    dense.resize(std::size_t(view.width) * view.height);
+    for (uint32_t y = 0; y < view.height; ++y)
+        std::memcpy(dense.data() + std::size_t(y) * view.width, view.row(y), view.width * sizeof(float));
+}
+
+void copyRows(const std::vector<float>& dense, const KiroImageView<float>& view) {
+    for (uint32_t y = 0; y < view.height; ++y)
+        std::memcpy(view.row(y), dense.data() + std::size_t(y) * view.width, view.width * sizeof(float));
+}
+
+} // namespace
+
+void BarcodeDecoder<float>::sharpenRowSet(const KiroImageView<float>& gray) {
+    // Equal pixels, bit for bit, sharpen to equal pixels.
+    if (gray.width == lastRowSetWidth && lastRowSet.size() == std::size_t(gray.width) * gray.height &&
+        rowsEqual(gray, lastRowSet)) {
+        copyRows(lastSharpenedRowSet, gray);
+        return;
+    }
+    lastRowSetWidth = 0; // until both copies are complete
+    copyRows(gray, lastRowSet);
+    sharpen(gray);
+    scale0to1<float>(gray, gray);
+    copyRows(gray, lastSharpenedRowSet);
+    lastRowSetWidth = gray.width;
+}
+
 bool BarcodeDecoder<float>::decodeRow(BCDTypes type, unsigned short row, unsigned short left,
                                       unsigned short right, short shiftOffset, short secondShiftOffset,
                                       bool singlePass) {
@@ -252,8 +291,7 @@ bool BarcodeDecoder<float>::decodeRow(BCDTypes type, unsigned short row, unsigne
     bool result = false;
     if (cutRowSet(row, left, n)) {
         const KiroImageView<float>& gray = croppedRows[3].view;
-        sharpen(gray);
-        scale0to1<float>(gray, gray);
+        sharpenRowSet(gray);
 
         const uint32_t W = options.symbolWidth[type];
         const uint32_t H = options.patchHeight;
