@@ -207,8 +207,8 @@ void addOptions(CLI::App& app, Options& o) {
         ->check(CLI::Range(0u, 65535u))
         ->capture_default_str();
     app.add_flag("--scan", o.scan,
-                 "also try bands at other rows and the frame turned by 180, 90 and 270 degrees, "
-                 "up to the first valid reading");
+                 "also try bands at other rows, narrower windows and the frame turned by 180, 90 and "
+                 "270 degrees, up to the first valid reading; without --curvature, every angle");
     app.add_option("--templates", o.templates,
                    "symbol template model file (default: symbol_templates.bin "
                    "in the models folder)");
@@ -265,7 +265,9 @@ int main(int argc, char** argv) {
                                      : FramePath::Automatic;
     settings.type = parseType(options.type);
     settings.rowOffset = short(options.rowOffset);
-    settings.curvature = options.curvature;
+    // Labels on cans and bottles are common in photos: a scan tries the
+    // curved angles too unless the caller fixed the curvature.
+    settings.curvature = options.scan && app.count("--curvature") == 0 ? -1.0f : options.curvature;
     settings.cropWidth = options.crop;
     settings.scan = options.scan;
     settings.runInfo = options.runInfo;
