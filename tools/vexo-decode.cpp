@@ -106,7 +106,7 @@ Outcome decodeFile(FrameDecoder& decoder, const Options& options, std::size_t in
 
     if (!options.debugImage.empty()) {
         const LoadedImage frame =
-            reading.rotation != 0 ? turnImage(*image, reading.rotation) : std::move(*image);
+            reading.rotation != 0 ? orientImage(*image, reading.rotation) : std::move(*image);
         const std::string path = debugImagePath(options.debugImage, index, options.files.size());
         if (!writeDebugImage(path, frame, reading, options.crop, error)) {
             outcome.err = std::string(programName) + ": " + file + ": " + error + '\n';
@@ -207,8 +207,9 @@ void addOptions(CLI::App& app, Options& o) {
         ->check(CLI::Range(0u, 65535u))
         ->capture_default_str();
     app.add_flag("--scan", o.scan,
-                 "also try bands at other rows, narrower windows and the frame turned by 180, 90 and "
-                 "270 degrees, up to the first valid reading; without --curvature, every angle");
+                 "also try bands at other rows, narrower windows, the frame turned by 180, 90 and "
+                 "270 degrees and tilted by 10 and 15 degrees, up to the first valid reading; "
+                 "without --curvature, every angle");
     app.add_option("--templates", o.templates,
                    "symbol template model file (default: symbol_templates.bin "
                    "in the models folder)");

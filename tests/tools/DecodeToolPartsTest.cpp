@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace decodetool;
 
@@ -43,6 +44,32 @@ TEST(TurnImage, TurnsClockwise) {
     EXPECT_EQ(turnImage(rgb, 180).pixels, (std::vector<unsigned char>{4, 5, 6, 1, 2, 3}));
 }
 
+// A tilt turns clockwise about the centre: the top of a vertical line moves
+// right, its bottom left, by the tangent of the angle; any angle is the
+// nearest quarter turn, exact, and the rest as a tilt.
+TEST(TurnImage, TiltsClockwiseAboutTheCentre) {
+    const uint32_t w = 41, h = 41;
+    LoadedImage line{w, h, 1, std::vector<unsigned char>(std::size_t(w) * h, 255)};
+    for (uint32_t y = 0; y < h; ++y) line.pixels[std::size_t(y) * w + 20] = 0;
+    auto darkest = [&](const LoadedImage& img, uint32_t y) {
+        const auto row = img.pixels.begin() + std::ptrdiff_t(y) * img.width;
+        return int(std::min_element(row, row + img.width) - row);
+    };
+    const LoadedImage tilted = tiltImage(line, 10.0);
+    const int shift = int(std::lround(20.0 * std::tan(10.0 * 3.14159265358979 / 180.0))); // 4 columns
+    EXPECT_EQ(darkest(tilted, 0), 20 + shift);
+    EXPECT_EQ(darkest(tilted, 20), 20);
+    EXPECT_EQ(darkest(tilted, 40), 20 - shift);
+    EXPECT_EQ(tiltImage(line, 0.0).pixels, line.pixels);
+
+    const LoadedImage source = image(3, 2, {1, 2, 3, 4, 5, 6});
+    for (int degrees : {90, 180, 270})
+        EXPECT_EQ(orientImage(source, degrees).pixels, turnImage(source, degrees).pixels) << degrees;
+    EXPECT_EQ(orientImage(source, 360).pixels, source.pixels);
+    EXPECT_EQ(orientImage(line, 190).pixels, tiltImage(turnImage(line, 180), 10.0).pixels);
+    EXPECT_EQ(orientImage(line, 350).pixels, tiltImage(line, -10.0).pixels);
+}
+
 TEST(ScanPlan, BandsStartAtTheRequestedRowAndSpreadOverTheFrame) {
     EXPECT_EQ(bandOffsets(480, 7, false), std::vector<short>{7});
     const std::vector<short> centred = bandOffsets(480, 0, true);
@@ -58,7 +85,13 @@ TEST(ScanPlan, BandsStartAtTheRequestedRowAndSpreadOverTheFrame) {
     EXPECT_EQ(std::count(requested.begin(), requested.end(), short(39)), 1);
     EXPECT_EQ(bandOffsets(8, 0, true), std::vector<short>{0});
     EXPECT_EQ(turns(false), std::vector<int>{0});
-    EXPECT_EQ(turns(true), (std::vector<int>{0, 180, 90, 270}));
+    const std::vector<int> scanTurns = turns(true);
+    EXPECT_EQ(std::vector<int>(scanTurns.begin(), scanTurns.begin() + 4),
+              (std::vector<int>{0, 180, 90, 270}));
+    for (int t : scanTurns) {
+        EXPECT_GE(t, 0);
+        EXPECT_LT(t, 360);
+    }
 }
 
 TEST(ScanPlan, WindowsLieInsideTheCroppedFrame) {

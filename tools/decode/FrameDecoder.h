@@ -60,7 +60,8 @@ std::vector<short> bandOffsets(uint32_t height, short base, bool scan);
 // gives a small symbol more samples per module.
 std::vector<Window> windows(uint32_t width, unsigned cropWidth, bool scan);
 
-// The turns tried, in degrees clockwise: 0, and with `scan` 180, 90 and 270.
+// The turns tried, in degrees clockwise: 0, and with `scan` 180, 90 and 270,
+// then tilts of 10 and 15 degrees either way of upright and upside down.
 std::vector<int> turns(bool scan);
 
 // Owns one facade; serves one thread.
@@ -82,13 +83,14 @@ private:
     void prepareFrame(const LoadedImage& frame, bool grayPath);
     // Counts a valid reading of a scan attempt; true from the second attempt
     // on the same image that gave the same number.
-    bool confirmedByAnother(const DecodeResult& result);
+    bool confirmedByAnother(const DecodeResult& result, int rotation);
 
     DecodeSettings settings;
     VexoBarcodeDecoder facade;
     std::vector<unsigned char> grayPixels;
     std::vector<KiroRGB> rgbPixels;
-    std::vector<std::string> scanReadings; // valid numbers of the image's scan attempts
+    // Valid numbers of the image's scan attempts, with the turn of each.
+    std::vector<std::pair<std::string, int>> scanReadings;
 };
 
 } // namespace decodetool
