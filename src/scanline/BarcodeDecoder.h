@@ -178,8 +178,13 @@ private:
     BarcodeResult workReading{EAN13};
     std::vector<BCDTypes> typeOrder;
     std::vector<float> profile;
+    std::vector<float> nextProfile;
     std::vector<float> reversedProfile;
+    // The stretched copies of the searched parts of profile and
+    // reversedProfile, held while profileStretched.
     std::vector<float> edgeScratch;
+    std::vector<float> reversedEdgeScratch;
+    bool profileStretched = false;
     // Resampler tables of the band, of a row set brought to nominal width and
     // of the two halves split at the centre guard. Row sets of a frame share
     // a few source widths, and each type has its own nominal width, so a few

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 void BarcodeDecoder<float>::decodeMultiRowSets(BCDTypes type, bool singlePass) {
@@ -62,24 +63,36 @@ bool BarcodeDecoder<float>::decodeRowSet(BCDTypes type, unsigned short row, unsi
     const KiroImageView<float>& rows = rowSetImage.view;
     copyView<float>(band.subView(0, uint32_t(top), width, n), rows);
 
-    profile.resize(width);
+    nextProfile.resize(width);
     for (uint32_t x = 0; x < width; ++x) {
         float sum = 0.0f;
         for (uint32_t y = 0; y < n; ++y) sum += rows.row(y)[x];
-        profile[x] = sum / float(n);
+        nextProfile[x] = sum / float(n);
     }
-    reversedProfile.assign(profile.rbegin(), profile.rend());
+    // The types of a frame walk the same rows: when the profile is the last
+    // one again, bit for bit, so are the stretched copies of its two sides
+    // that the edge searches read.
+    const bool sameProfile = profileStretched && nextProfile.size() == profile.size() &&
+                             std::memcmp(nextProfile.data(), profile.data(), width * sizeof(float)) == 0;
+    if (!sameProfile) {
+        profileStretched = false;
+        profile.swap(nextProfile);
+        reversedProfile.assign(profile.rbegin(), profile.rend());
+    }
 
     const BarcodeDecodeOptions& o = options;
-    auto edge = [&](const std::vector<float>& p, unsigned short opposite) {
+    auto edge = [&](const std::vector<float>& p, std::vector<float>& stretched, unsigned short opposite,
+                    StretchedCopy copy) {
         return findLeft<float>(p, o.edgeSearchFraction, o.edgeRiseMin, o.edgeLightLevel, o.edgeFallMin,
                                o.edgeDarkLevel, o.minQuietZone, o.quietZoneFraction[type],
-                               o.minSymbolWidth[type], inputWidth, opposite, edgeScratch);
+                               o.minSymbolWidth[type], inputWidth, opposite, stretched, copy);
     };
-    const unsigned short a = edge(profile, 0);
-    const unsigned short bRight = edge(reversedProfile, a);
-    const unsigned short c = edge(profile, bRight);
-    const unsigned short d = edge(reversedProfile, c);
+    const StretchedCopy held = sameProfile ? StretchedCopy::Held : StretchedCopy::Make;
+    const unsigned short a = edge(profile, edgeScratch, 0, held);
+    const unsigned short bRight = edge(reversedProfile, reversedEdgeScratch, a, held);
+    const unsigned short c = edge(profile, edgeScratch, bRight, StretchedCopy::Held);
+    const unsigned short d = edge(reversedProfile, reversedEdgeScratch, c, StretchedCopy::Held);
+    profileStretched = true;
     // right is one past the last dark sample.
     const unsigned short left = c;
     const unsigned short right = uint16_t(width - d);

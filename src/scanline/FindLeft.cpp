@@ -57,6 +57,15 @@ unsigned short findLeft(const std::vector<T>& profile, float searchFraction, flo
                         float fallMin, float darkLevel, unsigned short minQuiet, float quietFraction,
                         unsigned short minWidth, unsigned short frameWidth, unsigned short oppositeEdge,
                         std::vector<T>& w) {
+    return findLeft(profile, searchFraction, riseMin, lightLevel, fallMin, darkLevel, minQuiet, quietFraction,
+                    minWidth, frameWidth, oppositeEdge, w, StretchedCopy::Make);
+}
+
+template <typename T>
+unsigned short findLeft(const std::vector<T>& profile, float searchFraction, float riseMin, float lightLevel,
+                        float fallMin, float darkLevel, unsigned short minQuiet, float quietFraction,
+                        unsigned short minWidth, unsigned short frameWidth, unsigned short oppositeEdge,
+                        std::vector<T>& w, StretchedCopy copy) {
     const uint16_t N = static_cast<uint16_t>(profile.size());
     const uint16_t last = static_cast<uint16_t>(N - 1);
     if (N == 0 || frameWidth == 0) return last;
@@ -70,7 +79,7 @@ unsigned short findLeft(const std::vector<T>& profile, float searchFraction, flo
     const int minLen = int(std::min(len, 65535.0f));
     if (S == 0) return last;
 
-    stretchedCopy(profile, S, w);
+    if (copy == StretchedCopy::Make || w.size() != S) stretchedCopy(profile, S, w);
 
     T e = 0;
     float minRun = float(minQuiet);
@@ -121,3 +130,6 @@ template unsigned short findLeft<float>(const std::vector<float>&, float, float,
 template unsigned short findLeft<float>(const std::vector<float>&, float, float, float, float, float,
                                         unsigned short, float, unsigned short, unsigned short, unsigned short,
                                         std::vector<float>&);
+template unsigned short findLeft<float>(const std::vector<float>&, float, float, float, float, float,
+                                        unsigned short, float, unsigned short, unsigned short, unsigned short,
+                                        std::vector<float>&, StretchedCopy);

@@ -32,3 +32,16 @@ unsigned short findLeft(const std::vector<T>& profile, float searchFraction, flo
                         float fallMin, float darkLevel, unsigned short minQuiet, float quietFraction,
                         unsigned short minWidth, unsigned short frameWidth, unsigned short oppositeEdge,
                         std::vector<T>& scratch);
+
+// Whether the scratch vector already holds the stretched searched part of the
+// same profile with the same searchFraction (from an earlier search), or the
+// search is to make it.
+enum class StretchedCopy { Make, Held };
+
+// The same, reusing a held stretched copy: the edge searches of a band's
+// types and sides stretch the same two profiles again and again.
+template <typename T>
+unsigned short findLeft(const std::vector<T>& profile, float searchFraction, float riseMin, float lightLevel,
+                        float fallMin, float darkLevel, unsigned short minQuiet, float quietFraction,
+                        unsigned short minWidth, unsigned short frameWidth, unsigned short oppositeEdge,
+                        std::vector<T>& scratch, StretchedCopy copy);
