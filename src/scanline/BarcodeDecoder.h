@@ -55,7 +55,6 @@ public:
     ImagePair bandRed, bandGreen, bandBlue, bandGray;
     ImagePair resampledRed, resampledGreen, resampledBlue, resampledGray;
     ImagePair sharpenScratchA, sharpenScratchB;
-    ImagePair rowSetImage;
     std::array<ImagePair, 4> croppedRows; // red, green, blue, grey row set of the row decoder
     ImagePair rowWork;                    // the row set at nominal symbol width
     ImagePair rowStrip;                   // the aligned strip that digit matching reads

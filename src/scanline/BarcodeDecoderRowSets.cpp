@@ -53,22 +53,14 @@ bool BarcodeDecoder<float>::decodeRowSet(BCDTypes type, unsigned short row, unsi
         uint32_t(top) + n > band.height)
         return false;
 
-    const uint32_t b = options.sharpenKernelHalf;
-    if (!rowSetImage.fits(width, n, b)) {
-        rowSetImage.release();
-        rowSetImage.allocate(width, n, b);
-    } else {
-        rowSetImage.frame(width, n, b);
+    // The profile: each column's mean over the row set, its rows summed from
+    // the top one down (row by row, so that the columns run side by side).
+    nextProfile.assign(width, 0.0f);
+    for (uint32_t y = 0; y < n; ++y) {
+        const float* src = band.row(uint32_t(top) + y);
+        for (uint32_t x = 0; x < width; ++x) nextProfile[x] += src[x];
     }
-    const KiroImageView<float>& rows = rowSetImage.view;
-    copyView<float>(band.subView(0, uint32_t(top), width, n), rows);
-
-    nextProfile.resize(width);
-    for (uint32_t x = 0; x < width; ++x) {
-        float sum = 0.0f;
-        for (uint32_t y = 0; y < n; ++y) sum += rows.row(y)[x];
-        nextProfile[x] = sum / float(n);
-    }
+    for (float& sum : nextProfile) sum /= float(n);
     // The types of a frame walk the same rows: when the profile is the last
     // one again, bit for bit, so are the stretched copies of its two sides
     // that the edge searches read.

@@ -110,10 +110,9 @@ TEST(SetupDecode, BadFramesClearReady) {
 // Every buffer of the decoder, for comparing addresses between frames.
 std::vector<const float*> buffers(const BarcodeDecoder<float>& d) {
     std::vector<const float*> all;
-    for (const ImagePair* p :
-         {&d.bandRed, &d.bandGreen, &d.bandBlue, &d.bandGray, &d.resampledRed, &d.resampledGreen,
-          &d.resampledBlue, &d.resampledGray, &d.sharpenScratchA, &d.sharpenScratchB, &d.rowSetImage,
-          &d.rowWork, &d.rowStrip, &d.digitStrip, &d.centreWindow})
+    for (const ImagePair* p : {&d.bandRed, &d.bandGreen, &d.bandBlue, &d.bandGray, &d.resampledRed,
+                               &d.resampledGreen, &d.resampledBlue, &d.resampledGray, &d.sharpenScratchA,
+                               &d.sharpenScratchB, &d.rowWork, &d.rowStrip, &d.digitStrip, &d.centreWindow})
         all.push_back(p->image.data);
     for (const ImagePair& p : d.croppedRows) all.push_back(p.image.data);
     return all;
