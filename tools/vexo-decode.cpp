@@ -272,6 +272,9 @@ int main(int argc, char** argv) {
     settings.cropWidth = options.crop;
     settings.scan = options.scan;
     settings.runInfo = options.runInfo;
+    if (options.scan && settings.algorithm == DECODE_HMM)
+        notice("--scan adds nothing to --algorithm hmm: the HMM's readings are taken only from the plain "
+               "decode");
     if (options.gray && settings.algorithm != DECODE_SCANLINE)
         notice("--gray decodes only with --algorithm scanline: no image will give a reading");
 

@@ -76,7 +76,14 @@ std::vector<int> turns(bool scan) {
 
 FrameDecoder::FrameDecoder(const DecodeSettings& decodeSettings)
     : settings(decodeSettings),
-      facade(settings.algorithm, settings.templates.c_str(), settings.blurModel.c_str(), settings.profile) {}
+      facade(settings.algorithm, settings.templates.c_str(), settings.blurModel.c_str(), settings.profile) {
+    // The HMM's readings count only in the first attempt, so the further
+    // attempts of a hybrid scan need only the scan-line decoder (and with
+    // the HMM algorithm alone there are none worth making).
+    if (settings.algorithm == DECODE_HMM) settings.scan = false;
+    if (settings.scan && settings.algorithm == DECODE_HYBRID)
+        scanFacade = std::make_unique<VexoBarcodeDecoder>(DECODE_SCANLINE, "", "", settings.profile);
+}
 
 bool FrameDecoder::usesGrayPath(int channels) const {
     switch (settings.path) {
@@ -114,7 +121,7 @@ bool FrameDecoder::decodeTurn(const LoadedImage& frame, int rotation, Reading& b
     for (const Window& window : tried) {
         const bool whole = &window == &base;
         for (short offset : bandOffsets(frame.height, settings.rowOffset, settings.scan)) {
-            DecodeResult result = decodeBand(frame, best.grayPath, window, whole, offset);
+            DecodeResult result = decodeBand(frame, best.grayPath, window, whole, offset, first);
             if (!whole && result.hasBounds) {
                 // Positions in the window become positions in the cropped frame.
                 auto toBase = [&](float pos) {
@@ -193,17 +200,18 @@ void FrameDecoder::prepareFrame(const LoadedImage& frame, bool grayPath) {
 // The whole window goes to the facade as the frame with --crop, as a caller
 // hands it; a narrower window as a view of its columns.
 DecodeResult FrameDecoder::decodeBand(const LoadedImage& frame, bool grayPath, const Window& window,
-                                      bool wholeWindow, short rowOffset) {
+                                      bool wholeWindow, short rowOffset, bool plain) {
+    VexoBarcodeDecoder& reader = plain || !scanFacade ? facade : *scanFacade;
     const uint32_t left = wholeWindow ? 0 : window.left;
     const uint32_t width = wholeWindow ? frame.width : window.width;
     const unsigned crop = wholeWindow ? settings.cropWidth : 0;
     DecodeResult result;
     if (grayPath) {
         KiroImageView<unsigned char> view(width, frame.height, frame.width, grayPixels.data() + left);
-        facade.decode(&view, crop, result, settings.type, rowOffset, settings.curvature, settings.runInfo);
+        reader.decode(&view, crop, result, settings.type, rowOffset, settings.curvature, settings.runInfo);
     } else {
         KiroImageView<KiroRGB> view(width, frame.height, frame.width, rgbPixels.data() + left);
-        facade.decode(&view, crop, result, settings.type, rowOffset, settings.curvature, settings.runInfo);
+        reader.decode(&view, crop, result, settings.type, rowOffset, settings.curvature, settings.runInfo);
     }
     return result;
 }

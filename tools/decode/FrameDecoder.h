@@ -5,6 +5,7 @@
 #include "api/VexoBarcodeDecoder.h"
 #include "decode/StbImageLoad.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -79,7 +80,7 @@ private:
     // result in `best`; true once it is valid.
     bool decodeTurn(const LoadedImage& frame, int rotation, Reading& best, bool& first);
     DecodeResult decodeBand(const LoadedImage& frame, bool grayPath, const Window& window, bool wholeWindow,
-                            short rowOffset);
+                            short rowOffset, bool plain);
     void prepareFrame(const LoadedImage& frame, bool grayPath);
     // Counts a valid reading of a scan attempt; true from the second attempt
     // on the same image that gave the same number.
@@ -87,6 +88,9 @@ private:
 
     DecodeSettings settings;
     VexoBarcodeDecoder facade;
+    // With --scan and the hybrid algorithm: the scan-line facade that reads
+    // the scan's further attempts (whose HMM readings are not taken).
+    std::unique_ptr<VexoBarcodeDecoder> scanFacade;
     std::vector<unsigned char> grayPixels;
     std::vector<KiroRGB> rgbPixels;
     // Valid numbers of the image's scan attempts, with the turn of each.
