@@ -212,17 +212,36 @@ TEST(FinishDecode, NotReadyReportsNoBounds) {
     EXPECT_EQ(r.barcode, "-------------");
 }
 
+// One candidate of an EAN-13 position's list, as met in a decode.
+struct ListEntry {
+    int position, digit, set;
+    float score;
+    short shift;
+};
+
+// finishDecode at `angle` on EAN-13 candidate lists made of `entries`, each
+// list best first, as the decoder keeps them.
+DecodeResult finishLists(std::vector<ListEntry> entries, float angle) {
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const ListEntry& a, const ListEntry& b) { return a.score > b.score; });
+    BarcodeDecoder<float> d(0);
+    d.currentType = EAN13;
+    d.ready = true;
+    d.currentResult.reset();
+    d.digitCandidates.assign(12, DigitResults());
+    for (const ListEntry& e : entries)
+        d.digitCandidates[std::size_t(e.position - 1)].results.push_back(
+            candidate(e.digit, e.set, e.score, e.shift, e.shift));
+    d.finishDecode(angle);
+    return d.currentResult;
+}
+
 // Candidate lists met on a curved UPC-A symbol whose straightening left the
 // match shifts drifting from 0 to -2: the rendered number 0 174267 121942
 // and, one pixel over, 8 for 2 and 7 for 1 at positions 8, 9 and 12, which
 // keep the check digit and make the shifts more uniform.
 TEST(FinishDecode, AReadingThatWinsOnlyByItsShiftsIsNotValid) {
-    struct Entry {
-        int position, digit, set;
-        float score;
-        short shift;
-    };
-    const Entry entries[] = {
+    const std::vector<ListEntry> entries = {
         {1, 1, ENC_L, 0.964f, 0},   {1, 7, ENC_L, 0.891f, 1},  {2, 7, ENC_L, 0.985f, 0},
         {2, 1, ENC_L, 0.911f, -1},  {3, 4, ENC_L, 0.992f, 0},  {4, 2, ENC_L, 0.993f, 0},
         {4, 8, ENC_L, 0.910f, 1},   {5, 6, ENC_L, 0.961f, 0},  {6, 7, ENC_L, 0.933f, 0},
@@ -231,29 +250,18 @@ TEST(FinishDecode, AReadingThatWinsOnlyByItsShiftsIsNotValid) {
         {11, 4, ENC_R, 0.958f, -1}, {11, 0, ENC_R, 0.888f, 3}, {12, 2, ENC_R, 0.960f, -2},
         {12, 8, ENC_R, 0.894f, -1},
     };
-    for (bool withWeaker : {true, false}) {
-        SCOPED_TRACE(withWeaker);
-        BarcodeDecoder<float> d(0);
-        d.currentType = EAN13;
-        d.ready = true;
-        d.currentResult.reset();
-        d.digitCandidates.assign(12, DigitResults());
-        for (const Entry& e : entries)
-            if (withWeaker || e.score > 0.93f || e.position == 6)
-                d.digitCandidates[std::size_t(e.position - 1)].results.push_back(
-                    candidate(e.digit, e.set, e.score, e.shift, e.shift));
-        d.finishDecode(90);
-        const DecodeResult& r = d.currentResult;
-        if (withWeaker) {
-            // The shifts carry 174267187948 past the rendered number.
-            EXPECT_EQ(r.barcode, "174267187948");
-            EXPECT_FALSE(r.valid);
-            EXPECT_TRUE(r.promising);
-        } else {
-            EXPECT_EQ(r.barcode, "174267121942");
-            EXPECT_TRUE(r.valid);
-        }
-    }
+    // The shifts carry 174267187948 past the rendered number.
+    const DecodeResult all = finishLists(entries, 90);
+    EXPECT_EQ(all.barcode, "174267187948");
+    EXPECT_FALSE(all.valid);
+    EXPECT_TRUE(all.promising);
+
+    std::vector<ListEntry> strong;
+    for (const ListEntry& e : entries)
+        if (e.score > 0.93f || e.position == 6) strong.push_back(e);
+    const DecodeResult r = finishLists(strong, 90);
+    EXPECT_EQ(r.barcode, "174267121942");
+    EXPECT_TRUE(r.valid);
 }
 
 // Candidate lists met on a photo of UPC-A 0 75720 00325 9 whose bars print
@@ -262,34 +270,21 @@ TEST(FinishDecode, AReadingThatWinsOnlyByItsShiftsIsNotValid) {
 // 2, a pair that keeps the check digit. Without the near partners that
 // would undo the swap, the same reading stands.
 TEST(FinishDecode, AReadingWithNearTiesThatKeepTheCheckDigitIsNotValid) {
-    struct Entry {
-        int position, digit, set;
-        float score;
-        short shift;
-        bool partner; // a near partner that turns the reading into the printed number
+    const std::vector<ListEntry> entries = {
+        {1, 0, ENC_L, 0.898f, 0},  {2, 1, ENC_L, 0.910f, -1}, {3, 5, ENC_L, 0.900f, 0},
+        {3, 3, ENC_G, 0.854f, 1},  {3, 7, ENC_G, 0.824f, -1}, {4, 1, ENC_L, 0.924f, -1},
+        {4, 7, ENC_L, 0.918f, 0},  {5, 2, ENC_L, 0.872f, 0},  {5, 8, ENC_G, 0.869f, -1},
+        {6, 0, ENC_L, 0.884f, 0},  {6, 8, ENC_G, 0.879f, 1},  {7, 0, ENC_R, 0.872f, 1},
+        {8, 0, ENC_R, 0.900f, 0},  {9, 3, ENC_R, 0.897f, 0},  {10, 8, ENC_R, 0.883f, 1},
+        {11, 5, ENC_R, 0.947f, 0}, {12, 9, ENC_R, 0.926f, 0},
     };
-    const Entry entries[] = {
-        {1, 0, ENC_L, 0.898f, 0, false},  {2, 1, ENC_L, 0.910f, -1, false}, {2, 7, ENC_L, 0.888f, 0, true},
-        {3, 5, ENC_L, 0.900f, 0, false},  {3, 3, ENC_G, 0.854f, 1, false},  {3, 7, ENC_G, 0.824f, -1, false},
-        {4, 1, ENC_L, 0.924f, -1, false}, {4, 7, ENC_L, 0.918f, 0, false},  {5, 2, ENC_L, 0.872f, 0, false},
-        {5, 8, ENC_G, 0.869f, -1, false}, {6, 0, ENC_L, 0.884f, 0, false},  {6, 8, ENC_G, 0.879f, 1, false},
-        {7, 0, ENC_R, 0.872f, 1, false},  {8, 0, ENC_R, 0.900f, 0, false},  {9, 3, ENC_R, 0.897f, 0, false},
-        {10, 2, ENC_R, 0.893f, 0, true},  {10, 8, ENC_R, 0.883f, 1, false}, {11, 5, ENC_R, 0.947f, 0, false},
-        {12, 9, ENC_R, 0.926f, 0, false},
-    };
+    // The near partners that turn the reading into the printed number.
+    const std::vector<ListEntry> partners = {{2, 7, ENC_L, 0.888f, 0}, {10, 2, ENC_R, 0.893f, 0}};
+    std::vector<ListEntry> all = entries;
+    all.insert(all.end(), partners.begin(), partners.end());
     for (bool withPartners : {true, false}) {
         SCOPED_TRACE(withPartners);
-        BarcodeDecoder<float> d(0);
-        d.currentType = EAN13;
-        d.ready = true;
-        d.currentResult.reset();
-        d.digitCandidates.assign(12, DigitResults());
-        for (const Entry& e : entries)
-            if (withPartners || !e.partner)
-                d.digitCandidates[std::size_t(e.position - 1)].results.push_back(
-                    candidate(e.digit, e.set, e.score, e.shift, e.shift));
-        d.finishDecode(0);
-        const DecodeResult& r = d.currentResult;
+        const DecodeResult r = finishLists(withPartners ? all : entries, 0);
         EXPECT_EQ(r.barcode, "015720003859");
         EXPECT_GT(r.score, 10.35f);
         EXPECT_EQ(r.valid, !withPartners);
@@ -301,31 +296,18 @@ TEST(FinishDecode, AReadingWithNearTiesThatKeepTheCheckDigitIsNotValid) {
 // below the chosen 1, just outside the near ties, but the enumeration's
 // second reading, 0 75120 00385 9, scores within 0.02 of the winner.
 TEST(FinishDecode, AReadingWithARunnerUpAsGoodIsNotValid) {
-    struct Entry {
-        int position, digit, set;
-        float score;
-        short shift;
-    };
-    const Entry entries[] = {
-        {1, 0, ENC_L, 0.892f, 0},   {1, 1, ENC_L, 0.814f, 2},   {2, 1, ENC_L, 0.953f, -1},
-        {2, 7, ENC_L, 0.920f, 0},   {2, 4, ENC_G, 0.877f, -2},  {3, 5, ENC_L, 0.911f, 0},
-        {3, 3, ENC_G, 0.852f, 1},   {3, 7, ENC_G, 0.831f, -1},  {4, 1, ENC_L, 0.962f, -1},
-        {4, 7, ENC_L, 0.944f, 0},   {4, 4, ENC_G, 0.880f, -2},  {5, 2, ENC_L, 0.901f, 0},
-        {5, 8, ENC_G, 0.834f, -1},  {6, 0, ENC_L, 0.928f, 0},   {6, 6, ENC_G, 0.843f, -1},
-        {7, 0, ENC_R, 0.952f, 0},   {8, 0, ENC_R, 0.947f, 0},   {9, 3, ENC_R, 0.890f, 0},
-        {10, 8, ENC_R, 0.898f, 0},  {10, 2, ENC_R, 0.890f, -1}, {11, 5, ENC_R, 0.945f, -1},
-        {12, 9, ENC_R, 0.921f, -1},
-    };
-    BarcodeDecoder<float> d(0);
-    d.currentType = EAN13;
-    d.ready = true;
-    d.currentResult.reset();
-    d.digitCandidates.assign(12, DigitResults());
-    for (const Entry& e : entries)
-        d.digitCandidates[std::size_t(e.position - 1)].results.push_back(
-            candidate(e.digit, e.set, e.score, e.shift, e.shift));
-    d.finishDecode(0);
-    const DecodeResult& r = d.currentResult;
+    const DecodeResult r = finishLists(
+        {
+            {1, 0, ENC_L, 0.892f, 0},   {1, 1, ENC_L, 0.814f, 2},   {2, 1, ENC_L, 0.953f, -1},
+            {2, 7, ENC_L, 0.920f, 0},   {2, 4, ENC_G, 0.877f, -2},  {3, 5, ENC_L, 0.911f, 0},
+            {3, 3, ENC_G, 0.852f, 1},   {3, 7, ENC_G, 0.831f, -1},  {4, 1, ENC_L, 0.962f, -1},
+            {4, 7, ENC_L, 0.944f, 0},   {4, 4, ENC_G, 0.880f, -2},  {5, 2, ENC_L, 0.901f, 0},
+            {5, 8, ENC_G, 0.834f, -1},  {6, 0, ENC_L, 0.928f, 0},   {6, 6, ENC_G, 0.843f, -1},
+            {7, 0, ENC_R, 0.952f, 0},   {8, 0, ENC_R, 0.947f, 0},   {9, 3, ENC_R, 0.890f, 0},
+            {10, 8, ENC_R, 0.898f, 0},  {10, 2, ENC_R, 0.890f, -1}, {11, 5, ENC_R, 0.945f, -1},
+            {12, 9, ENC_R, 0.921f, -1},
+        },
+        0);
     EXPECT_EQ(r.barcode, "015720003859");
     EXPECT_GT(r.score, 11.0f);
     EXPECT_FALSE(r.valid);
