@@ -130,26 +130,7 @@ bool FrameDecoder::decodeTurn(const LoadedImage& frame, int rotation, Reading& b
                 result.leftPos = toBase(result.leftPos);
                 result.rightPos = toBase(result.rightPos);
             }
-            // The HMM decoder reads a blurred band as the most likely number,
-            // and a wrong number is now and then likely enough: over the
-            // bands and turns of a scan (text lines, a symbol running out of
-            // the frame, a band across the bars) such readings pass, and on
-            // blurred photos they passed more often than right ones. A scan
-            // therefore takes the HMM's reading only from the first attempt,
-            // the plain decode; elsewhere it counts as promising.
-            if (result.valid && result.usedWholeImageWidth && !first) result.valid = false;
-            if (result.valid && !whole) {
-                // A window cuts the frame's content at its sides: the symbol
-                // must have a quiet zone beside it in the frame.
-                const int centreRow = int(std::floor(0.5f * float(frame.height) + 0.5f)) + offset - 1;
-                const float left = float(base.left) + result.leftPos * float(base.width);
-                const float right = float(base.left) + result.rightPos * float(base.width);
-                if (!quietBeside(frame, left, right, centreRow, result.bcType)) continue;
-            }
-            // One band of a scan now and then passes a misread that its
-            // neighbours do not repeat: a scan takes a number once a second
-            // attempt gave it too.
-            if (result.valid && !first && !confirmedByAnother(result, rotation)) result.valid = false;
+            if (!first && !judgeScanReading(result, frame, base, whole, offset, rotation)) continue;
             if (first || copyIfBetterResult(result, best.result)) {
                 if (first) best.result = std::move(result);
                 best.rowOffset = offset;
@@ -162,6 +143,34 @@ bool FrameDecoder::decodeTurn(const LoadedImage& frame, int rotation, Reading& b
         }
     }
     return false;
+}
+
+bool FrameDecoder::judgeScanReading(DecodeResult& result, const LoadedImage& frame, const Window& base,
+                                    bool wholeWindow, short rowOffset, int rotation) {
+    if (!result.valid) return true;
+    // The HMM decoder reads a blurred band as the most likely number, and a
+    // wrong number is now and then likely enough: over the bands and turns
+    // of a scan (text lines, a symbol running out of the frame, a band
+    // across the bars) such readings pass, and on blurred photos they passed
+    // more often than right ones. A scan therefore takes the HMM's reading
+    // only from the first attempt, the plain decode; elsewhere it counts as
+    // promising.
+    if (result.usedWholeImageWidth) {
+        result.valid = false;
+        return true;
+    }
+    if (!wholeWindow) {
+        // A window cuts the frame's content at its sides: the symbol must
+        // have a quiet zone beside it in the frame.
+        const int centreRow = int(std::floor(0.5f * float(frame.height) + 0.5f)) + rowOffset - 1;
+        const float left = float(base.left) + result.leftPos * float(base.width);
+        const float right = float(base.left) + result.rightPos * float(base.width);
+        if (!quietBeside(frame, left, right, centreRow, result.bcType)) return false;
+    }
+    // One band of a scan now and then passes a misread that its neighbours
+    // do not repeat: a scan takes a number once a second attempt gave it too.
+    if (!confirmedByAnother(result, rotation)) result.valid = false;
+    return true;
 }
 
 bool FrameDecoder::confirmedByAnother(const DecodeResult& result, int rotation) {

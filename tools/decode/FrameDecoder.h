@@ -82,6 +82,12 @@ private:
     DecodeResult decodeBand(const LoadedImage& frame, bool grayPath, const Window& window, bool wholeWindow,
                             short rowOffset, bool plain);
     void prepareFrame(const LoadedImage& frame, bool grayPath);
+    // Applies a scan's rules to a reading of an attempt after the first:
+    // false when it is to be dropped (a window's symbol without a quiet
+    // zone in the frame); a valid reading may become merely promising.
+    // Positions are fractions of the cropped frame, `base`.
+    bool judgeScanReading(DecodeResult& result, const LoadedImage& frame, const Window& base,
+                          bool wholeWindow, short rowOffset, int rotation);
     // Counts a valid reading of a scan attempt; true from the second attempt
     // on the same image that gave the same number.
     bool confirmedByAnother(const DecodeResult& result, int rotation);
