@@ -74,8 +74,8 @@ void HMMBarcodePreprocessor::preprocess_and_find_limits(const KiroImageView<Kiro
         temp.floatImage.ownsData)
         temp.floatImage = KiroImage<float>(frame.width, frame.height);
 
-    const uint32_t h1 = smoothing_length / 2;
-    const uint32_t h2 = edge_length / 2;
+    const uint32_t h1 = kernels.smoothing_length / 2;
+    const uint32_t h2 = kernels.edge_length / 2;
     const uint32_t border = h1 + h2;
     const uint32_t padded = frame.width + 2 * border;
     temp.padSizes = {h1, h2, border, padded};
@@ -125,46 +125,35 @@ template bool HMMBarcodePreprocessor::extract_1d_signal<KiroRGB>(const KiroImage
                                                                  const KiroImageView<float>&,
                                                                  const preprocess_data_t&);
 
-void HMMBarcodePreprocessor::swap_kernel_sets() {
-    std::swap(last_width, other_kernels.width);
-    std::swap(smoothing_kernel, other_kernels.smoothing_kernel);
-    std::swap(edge_kernel, other_kernels.edge_kernel);
-    std::swap(smooth_sigma, other_kernels.smooth_sigma);
-    std::swap(edge_sigma, other_kernels.edge_sigma);
-    std::swap(quiet_zone_offset, other_kernels.quiet_zone_offset);
-    std::swap(smoothing_length, other_kernels.smoothing_length);
-    std::swap(edge_length, other_kernels.edge_length);
-}
-
 void HMMBarcodePreprocessor::generate_limits_kernel(int width) {
-    if (width == last_width || width <= 0) return;
+    if (width == kernels.width || width <= 0) return;
     // The current set becomes the other one; the other one, if it is of
     // this width, becomes current, else it is rebuilt.
-    swap_kernel_sets();
-    if (width == last_width) return;
-    last_width = width;
+    std::swap(kernels, other_kernels);
+    if (width == kernels.width) return;
+    kernels.width = width;
 
     const float expected = float(width) * (params->expected_right_fraction - params->expected_left_fraction);
-    smooth_sigma = expected * params->smooth_sigma_fraction;
-    edge_sigma = expected * params->edge_sigma_fraction;
+    kernels.smooth_sigma = expected * params->smooth_sigma_fraction;
+    kernels.edge_sigma = expected * params->edge_sigma_fraction;
     const float offset = std::floor(expected * params->quiet_zone_offset_fraction + 0.5f);
-    quiet_zone_offset = std::fabs(offset) < 1.0e9f ? int32_t(offset) : 0;
+    kernels.quiet_zone_offset = std::fabs(offset) < 1.0e9f ? int32_t(offset) : 0;
 
-    smoothing_length = kernelLength(smooth_sigma);
-    edge_length = kernelLength(edge_sigma);
+    kernels.smoothing_length = kernelLength(kernels.smooth_sigma);
+    kernels.edge_length = kernelLength(kernels.edge_sigma);
 
-    smoothing_kernel = makeGaussianKernel<float>(smoothing_length, smooth_sigma);
-    smoothing_kernel.normalize();
+    kernels.smoothing_kernel = makeGaussianKernel<float>(kernels.smoothing_length, kernels.smooth_sigma);
+    kernels.smoothing_kernel.normalize();
 
-    KiroKernel<float> g = makeGaussianKernel<float>(edge_length, edge_sigma);
+    KiroKernel<float> g = makeGaussianKernel<float>(kernels.edge_length, kernels.edge_sigma);
     g.normalize();
-    const uint32_t n = edge_length;
+    const uint32_t n = kernels.edge_length;
     std::vector<float> e(n);
     e[0] = -0.5f * g.data[1];
     for (uint32_t i = 1; i + 1 < n; ++i)
         e[i] = 0.5f * g.data[i - 1] + 0.0f * g.data[i] + -0.5f * g.data[i + 1];
     e[n - 1] = 0.5f * g.data[n - 2];
-    edge_kernel = KiroKernel<float>(std::move(e));
+    kernels.edge_kernel = KiroKernel<float>(std::move(e));
 }
 
 // Edge search over the window of N' samples that starts at column B' of the
@@ -179,11 +168,11 @@ std::pair<float, float> HMMBarcodePreprocessor::find_limits(const KiroImage<floa
                                                             float& right_level, float& outer_left,
                                                             float& outer_right) {
     generate_limits_kernel(int(padded.width));
-    const uint32_t h1 = smoothing_length / 2;
-    const uint32_t h2 = edge_length / 2;
+    const uint32_t h1 = kernels.smoothing_length / 2;
+    const uint32_t h2 = kernels.edge_length / 2;
     const uint32_t border = h1 + h2;
     const int64_t windowWidth = int64_t(padded.width) - 2 * int64_t(border);
-    const float off = float(quiet_zone_offset);
+    const float off = float(kernels.quiet_zone_offset);
 
     float left = 0.0f;
     float right = 0.0f;
@@ -195,9 +184,9 @@ std::pair<float, float> HMMBarcodePreprocessor::find_limits(const KiroImage<floa
 
         const KiroImageViewConst<float> source(padded);
         convolveImageHorizSame<float>(source.subView(h1, 0, n + 2 * h2, 1),
-                                      KiroImageView<float>(smoothed_signal), smoothing_kernel);
+                                      KiroImageView<float>(smoothed_signal), kernels.smoothing_kernel);
         convolveImageHorizSame<float>(source.subView(border, 0, n, 1), KiroImageView<float>(edge_response),
-                                      edge_kernel);
+                                      kernels.edge_kernel);
 
         const float* D = edge_response.data;
         float* M = edge_strength.data;
@@ -226,7 +215,7 @@ std::pair<float, float> HMMBarcodePreprocessor::find_limits(const KiroImage<floa
                 if (!(M[i] > M[i - 1] && M[i] > M[i + 1])) continue;
                 const bool isRight = D[i] > 0.0f && i >= half;
                 if (!isRight && i > half) continue;
-                const int64_t j = isRight ? i + quiet_zone_offset : i - quiet_zone_offset;
+                const int64_t j = isRight ? i + kernels.quiet_zone_offset : i - kernels.quiet_zone_offset;
                 const float expected =
                     float(n) * (isRight ? params->expected_right_fraction : params->expected_left_fraction);
                 const float level = smoothed[h2 + (j <= 0 ? 0 : std::min<int64_t>(j, int64_t(n) - 1))];

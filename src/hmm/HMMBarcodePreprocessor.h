@@ -56,35 +56,25 @@ public:
                                         float& outer_left, float& outer_right);
 
     // Read access for tests and diagnostics.
-    int get_last_width() const { return last_width; }
-    float get_smooth_sigma() const { return smooth_sigma; }
-    float get_edge_sigma() const { return edge_sigma; }
-    int get_quiet_zone_offset() const { return quiet_zone_offset; }
-    uint32_t get_smoothing_length() const { return smoothing_length; }
-    uint32_t get_edge_length() const { return edge_length; }
-    const KiroKernel<float>& get_smoothing_kernel() const { return smoothing_kernel; }
-    const KiroKernel<float>& get_edge_kernel() const { return edge_kernel; }
+    int get_last_width() const { return kernels.width; }
+    float get_smooth_sigma() const { return kernels.smooth_sigma; }
+    float get_edge_sigma() const { return kernels.edge_sigma; }
+    int get_quiet_zone_offset() const { return kernels.quiet_zone_offset; }
+    uint32_t get_smoothing_length() const { return kernels.smoothing_length; }
+    uint32_t get_edge_length() const { return kernels.edge_length; }
+    const KiroKernel<float>& get_smoothing_kernel() const { return kernels.smoothing_kernel; }
+    const KiroKernel<float>& get_edge_kernel() const { return kernels.edge_kernel; }
     const KiroImage<float>& get_edge_response() const { return edge_response; }
     const KiroImage<float>& get_edge_strength() const { return edge_strength; }
     const KiroImage<float>& get_smoothed_signal() const { return smoothed_signal; }
 
 private:
-    int last_width = -1;
     const HMMBarcodeParameters* params;
     KiroImage<float> smoothed_signal;
     KiroImage<float> edge_response;
     KiroImage<float> edge_strength;
-    KiroKernel<float> smoothing_kernel;
-    KiroKernel<float> edge_kernel;
-    float smooth_sigma = 0.0f;
-    float edge_sigma = 0.0f;
-    int32_t quiet_zone_offset = 0;
-    uint32_t smoothing_length = 0;
-    uint32_t edge_length = 0;
 
-    // The kernels of the other width in use. Every frame asks for the kernels
-    // of the frame width and then of the padded width; keeping both sets and
-    // swapping between them builds nothing once both exist.
+    // The kernels of a frame width, and what they were made from.
     struct KernelSet {
         int width = -1;
         KiroKernel<float> smoothing_kernel;
@@ -95,6 +85,10 @@ private:
         uint32_t smoothing_length = 0;
         uint32_t edge_length = 0;
     };
+    // The kernels in use, and those of the other width in use: every frame
+    // asks for the kernels of the frame width and then of the padded width;
+    // keeping both sets and swapping between them builds nothing once both
+    // exist.
+    KernelSet kernels;
     KernelSet other_kernels;
-    void swap_kernel_sets();
 };
