@@ -44,20 +44,6 @@ struct ColourSteps {
         return true;
     }
 
-    // The one-row signal of the whole frame, its limits and blur features.
-    void prepareSignal(const KiroImageView<KiroRGB>& frame, short rowOffset)
-    {
-        hmm.get_preprocessor().preprocess_and_find_limits(frame, rowOffset, temp);
-        if (temp.stage <= 2) return;
-        const float* values = temp.signal.row(0);
-        temp.signalValues.assign(values, values + temp.signal.width);
-        // A signal without usable limits or contrast gets no features and no
-        // blur estimate: the frame stays at stage 3.
-        if (hmm.get_blur_detector().compute_features(temp.signalValues, temp.leftLimit, temp.rightLimit,
-                                                      temp.blurFeatures))
-            temp.stage = 4;
-    }
-
     void decide()
     {
         for (RunRecord& record : records) {
@@ -122,7 +108,7 @@ void VexoBarcodeDecoder::decodeColour(const KiroImageView<KiroRGB>& frame, const
     bool read = algorithm == DECODE_HYBRID && steps.scanLineRead(working, result, type, rowOffset, curvature);
     if (!read) {
         // The HMM path reads the whole frame: cropWidth does not reach it.
-        steps.prepareSignal(frame, rowOffset);
+        hmmDecoder->prepare_signal(frame, rowOffset, *tempData);
         steps.decide();
         read = steps.hmmRead(result);
     }

@@ -1,5 +1,6 @@
 #include "hmm/HMMBarcodeMultiDecoder.h"
 
+#include "hmm/TempDecodeData.h"
 #include "hmm/TemplateDump.h"
 #include "models/NPDistribution.h"
 
@@ -79,4 +80,16 @@ void HMMBarcodeMultiDecoder::load_templates() {
 HMMBarcodeDecoder* HMMBarcodeMultiDecoder::get_decoder(BCDTypes type) const {
     const auto it = decoders.find(type);
     return it == decoders.end() ? nullptr : it->second.get();
+}
+
+void HMMBarcodeMultiDecoder::prepare_signal(const KiroImageView<KiroRGB>& frame, int row_offset,
+                                            TempDecodeData<float>& temp) {
+    preprocessor.preprocess_and_find_limits(frame, row_offset, temp);
+    if (temp.stage <= 2) return;
+    const float* values = temp.signal.row(0);
+    temp.signalValues.assign(values, values + temp.signal.width);
+    // A signal without usable limits or contrast gets no features and no
+    // blur estimate: the frame stays at stage 3.
+    if (blur_detector.compute_features(temp.signalValues, temp.leftLimit, temp.rightLimit, temp.blurFeatures))
+        temp.stage = 4;
 }

@@ -35,6 +35,11 @@ public:
     // The decoder of a type, or null when the type was not requested.
     HMMBarcodeDecoder* get_decoder(BCDTypes type) const;
 
+    // The frame's one-row signal at the band row_offset rows from the centre
+    // row, its first limits (temp.stage 3) and its blur features (stage 4,
+    // when the signal has usable limits and contrast).
+    void prepare_signal(const KiroImageView<KiroRGB>& frame, int row_offset, TempDecodeData<float>& temp);
+
     HMMBarcodePreprocessor& get_preprocessor() { return preprocessor; }
     BlurDetector& get_blur_detector() { return blur_detector; }
     const HMMBarcodeParameters& get_params() const { return params; }
