@@ -278,6 +278,50 @@ void renderedTable(std::vector<Named>& readers, const BlurDetector& blur, const 
     }
 }
 
+// The blur estimate's median relative error across frame sizes and module
+// widths: rows are frame width x pixels a module, columns the sigmas.
+void blurSizeTable(const BlurDetector& blur, const std::vector<double>& sigmas, int frames) {
+    const SymbolType types[] = {SymbolType::EAN13, SymbolType::UPCA, SymbolType::EAN8, SymbolType::UPCE};
+    std::printf("\nBlur estimate, median relative error, %d frames per cell\n\n| width | px/module |", frames);
+    for (double sigma : sigmas) std::printf(" %.1f |", sigma);
+    std::printf("\n|---|---|");
+    for (size_t i = 0; i < sigmas.size(); ++i) std::printf("---|");
+    std::printf("\n");
+    for (int width : {240, 480, 640, 1280}) {
+        for (double ppm : {1.0, 1.5, 2.5, 4.0}) {
+            if (ppm * 113 > 0.85 * width) continue;
+            std::printf("| %d | %.1f |", width, ppm);
+            for (double sigma : sigmas) {
+                std::vector<double> errors;
+                for (int i = 0; i < frames; ++i) {
+                    synth::Random rng(uint64_t(sigma * 1000) * 7919 + uint64_t(width) * 31 + uint64_t(ppm * 10) +
+                                      uint64_t(i) * 1000003);
+                    const SymbolType type = types[i % 4];
+                    const std::optional<synth::Symbol> symbol =
+                        synth::makeSymbol(type, train::randomDigits(type, rng));
+                    synth::RenderSettings s;
+                    s.colour = true;
+                    s.width = width;
+                    s.height = width == 240 ? 240 : width * 3 / 4;
+                    s.moduleWidth = ppm;
+                    s.noise = 3.0;
+                    s.blur = sigma;
+                    const std::optional<synth::Frame> rendered = synth::renderFrame(*symbol, s, rng.next());
+                    const auto features = rendered ? train::frameFeatures(*rendered) : std::nullopt;
+                    const double truth = train::kBlurLevelPerSigma * sigma;
+                    errors.push_back(features ? std::fabs(blur.detect_blur(*features, detectorType(type)) - truth) /
+                                                    truth
+                                              : 1.0);
+                }
+                std::sort(errors.begin(), errors.end());
+                std::printf(" %.0f %% |", 100.0 * errors[errors.size() / 2]);
+            }
+            std::printf("\n");
+            std::fflush(stdout);
+        }
+    }
+}
+
 SymbolType folderType(const std::string& name) {
     if (name.rfind("ean8", 0) == 0) return SymbolType::EAN8;
     if (name.rfind("upce", 0) == 0) return SymbolType::UPCE;
@@ -295,6 +339,36 @@ bool loadPhoto(const std::string& path, Frame& f) {
     stbi_image_free(data);
     fillGrey(f);
     return true;
+}
+
+// The blur estimate on the blurred photos against the blur fitted to each
+// (upca-6-measured.tsv beside the photo folders): at the fitted band row.
+void blurPhotoTable(const BlurDetector& blur, const std::string& realset) {
+    std::ifstream in(realset + "/upca-6-measured.tsv");
+    if (!in) return;
+    std::printf("\nBlur estimate on upca-6 at the fitted band row\n\n| photo | fitted sigma | estimate |\n|---|---|---|\n");
+    std::vector<double> errors;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#' || line.rfind("file", 0) == 0) continue;
+        std::istringstream fields(line);
+        std::string file;
+        double row = 0, left = 0, right = 0, ppm = 0, sigma = 0;
+        if (!(fields >> file >> row >> left >> right >> ppm >> sigma)) continue;
+        Frame f;
+        if (!loadPhoto(realset + "/upca-6/" + file, f)) continue;
+        synth::Frame frame;
+        frame.width = f.width;
+        frame.height = f.height;
+        frame.channels = 3;
+        frame.pixels = f.rgb;
+        const auto features = train::frameFeatures(frame, int(row) - f.height / 2);
+        const double estimate = features ? blur.detect_blur(*features, BlurDetector::kEAN13) : -1.0;
+        errors.push_back(std::fabs(estimate - sigma) / sigma);
+        std::printf("| %s | %.2f | %.2f |\n", file.c_str(), sigma, estimate);
+    }
+    if (errors.empty()) return;
+    std::sort(errors.begin(), errors.end());
+    std::printf("\nmedian relative error %.0f %%\n", 100.0 * errors[errors.size() / 2]);
 }
 
 Frame turned(const Frame& f) {
@@ -365,6 +439,7 @@ int main(int argc, char** argv) {
     std::string readerList = "scanline,hybrid,hmm,zbar,zxing";
     std::string realset = VEXO_SOURCE_REALSET_DIR;
     bool noRendered = false;
+    bool blurCheck = false;
     CLI::App app("Decode rates of the trained models beside zbar and zxing-cpp.");
     app.add_option("--models", models, "folder of symbol_templates.bin and blur_model.bin")
         ->capture_default_str();
@@ -375,6 +450,8 @@ int main(int argc, char** argv) {
     app.add_option("--readers", readerList, "readers to compare")->capture_default_str();
     app.add_option("--realset", realset, "folder of real photos ('' to skip)")->capture_default_str();
     app.add_flag("--no-rendered", noRendered, "only the real photos");
+    app.add_flag("--blur-check", blurCheck,
+                 "only the blur estimate: across frame sizes and module widths, and on upca-6");
     CLI11_PARSE(app, argc, argv);
 
     std::vector<Named> readers = makeReaders(split(readerList), models);
@@ -382,6 +459,11 @@ int main(int argc, char** argv) {
     blur.load((models + "/blur_model.bin").c_str());
     std::vector<double> sigmas;
     for (const std::string& s : split(sigmaList)) sigmas.push_back(std::stod(s));
+    if (blurCheck) {
+        blurSizeTable(blur, sigmas, frames);
+        if (!realset.empty()) blurPhotoTable(blur, realset);
+        return 0;
+    }
     if (!noRendered) {
         std::printf("Rendered colour frames, %d per sigma: correct readings (misreads)\n\n", frames);
         renderedTable(readers, blur, sigmas, frames);

@@ -102,7 +102,7 @@ float HMMBarcodeDecoder::compute_log_fit_prior(float a, float d) const {
     return ::compute_log_fit_prior(*params, a, d);
 }
 
-void HMMBarcodeDecoder::decode(DecodeResult& result, TempDecodeData<float>& temp) {
+void HMMBarcodeDecoder::reset_result(DecodeResult& result) {
     result.valid = false;
     result.promising = false;
     result.barcode.clear();
@@ -111,6 +111,10 @@ void HMMBarcodeDecoder::decode(DecodeResult& result, TempDecodeData<float>& temp
     result.leftPos = 0.0f;
     result.rightPos = -1.0f;
     result.bcType = -1;
+}
+
+void HMMBarcodeDecoder::decode(DecodeResult& result, TempDecodeData<float>& temp) {
+    reset_result(result);
 
     if (!initialised || !(temp.stage > 4)) return;
     if (temp.signal.data == nullptr || temp.signal.width == 0) return;
@@ -166,8 +170,40 @@ void HMMBarcodeDecoder::decode(DecodeResult& result, TempDecodeData<float>& temp
                   << "resized barcode stop at:  " << resized.second << std::endl;
     }
 
-    partial_decode_all(KiroImageView<float>(temp.resizedSignal), resized.first, resized.second,
-                       partial_decodes);
+    // The straight grid first; a symbol seen in perspective that it does not
+    // read gets a second try on the grid bent through its middle guard.
+    const KiroImageView<float> resizedView(temp.resizedSignal);
+    temp.middle = kStraight;
+    bool reached = read_resized(resizedView, resized, kStraight, temp.blur, result);
+    if (!result.valid) {
+        const float middle = fit_middle_guard(resizedView, resized.first, resized.second);
+        const float module = (resized.second - resized.first) / float(format.total_modules());
+        const float straightMiddle = 0.5f * (resized.first + resized.second);
+        // A middle within a module of the straight grid's is left to the shifts.
+        if (std::fabs(middle - straightMiddle) > module) {
+            DecodeResult warped;
+            reset_result(warped);
+            if (read_resized(resizedView, resized, middle, temp.blur, warped) &&
+                (warped.valid || !reached || warped.score > result.score)) {
+                result = warped;
+                temp.middle = middle;
+                reached = true;
+            }
+        }
+    }
+    if (!reached) return;
+    const float width = float(temp.signal.width);
+    result.leftPos = L / width;
+    result.rightPos = R / width;
+    temp.stage = 9;
+}
+
+// The observation stage, the network and the reading on the resampled
+// signal, on the straight grid or the one bent through middle. False when a
+// digit had no clear candidate and the network was not run.
+bool HMMBarcodeDecoder::read_resized(const KiroImageView<float>& signal, std::pair<float, float> limits,
+                                     float middle, float blur, DecodeResult& result) {
+    partial_decode_all(signal, limits.first, limits.second, partial_decodes, middle);
 
     // Every digit needs a candidate clearly ahead of the dropped ones.
     float smallest = 3.40282347e+38f;
@@ -177,16 +213,13 @@ void HMMBarcodeDecoder::decode(DecodeResult& result, TempDecodeData<float>& temp
         if (std::isnan(margin) || margin < smallest) smallest = margin;
         if (std::isnan(smallest)) break;
     }
-    if (!(smallest >= params->min_digit_margin)) return;
+    if (!(smallest >= params->min_digit_margin)) return false;
 
     graph.initialize();
     graph.calibrate(BeliefPropagation::BPMode(params->bp_mode));
     extract_bp_belief_all(partial_decodes, result);
 
-    if (temp.blur <= params->low_blur_threshold) result.score += params->low_blur_bonus;
-    const float width = float(temp.signal.width);
-    result.leftPos = L / width;
-    result.rightPos = R / width;
+    if (blur <= params->low_blur_threshold) result.score += params->low_blur_bonus;
     // A UPC-A number read as EAN-13.
     if (result.barcode.size() == 13 && result.barcode[0] == '0') result.barcode.erase(0, 1);
     switch (type) {
@@ -209,7 +242,7 @@ void HMMBarcodeDecoder::decode(DecodeResult& result, TempDecodeData<float>& temp
     result.probability = std::exp(result.score);
     result.valid = result.score >= params->valid_log_score;
     result.promising = result.valid || result.score >= params->promising_log_score;
-    temp.stage = 9;
+    return true;
 }
 
 // Slides the left guard template rightwards and the right guard template

@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -72,11 +73,18 @@ public:
     void init_partial_decodes();
 
     // Observation stage: fits the allowed symbols of a position (or of all
-    // positions, then fills the symbol transitions).
+    // positions, then fills the symbol transitions). Positions lie on a
+    // straight grid between the limits, or, with a middle (not NaN), on the
+    // quadratic through the limits and the symbol's middle.
     void partial_decode_digit(const KiroImageView<float>& signal, unsigned position, float left, float right,
-                              PartialDigitDecode& result);
+                              PartialDigitDecode& result, float middle = kStraight);
     void partial_decode_all(const KiroImageView<float>& signal, float left, float right,
-                            std::vector<PartialDigitDecode>& pds);
+                            std::vector<PartialDigitDecode>& pds, float middle = kStraight);
+    // Where the middle guard fits best within a few modules of the straight
+    // grid's middle, in samples; NaN for a type without a middle guard or
+    // when no placement could be fitted.
+    float fit_middle_guard(const KiroImageView<float>& signal, float left, float right);
+    static constexpr float kStraight = std::numeric_limits<float>::quiet_NaN();
 
     // Reading extraction after calibration.
     void extract_bp_belief_digit(unsigned position, PartialDigitDecode& pd, std::vector<DigitResult>& out);
@@ -114,6 +122,9 @@ private:
                        BeliefPropagation::BPVariable* v2);
     void fill_symbol_transition(size_t position, PartialDigitDecode& a, const PartialDigitDecode& b);
     void print_belief_details(unsigned position, const PartialDigitDecode& pd, unsigned rank);
+    static void reset_result(DecodeResult& result);
+    bool read_resized(const KiroImageView<float>& signal, std::pair<float, float> limits, float middle, float blur,
+                      DecodeResult& result);
 
     uint8_t device_profile;
     BCDTypes type;

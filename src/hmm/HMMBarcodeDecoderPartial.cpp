@@ -46,15 +46,29 @@ float boundaryLog(int model, float d, float sigma) {
     return 0.0f;
 }
 
+// Where module m of M lies on the quadratic through the left limit (module
+// 0), the middle (module M / 2) and the right limit (module M).
+float warpedPosition(float m, float M, float left, float middle, float right) {
+    const float u = m / M;
+    return left * (1.0f - u) * (1.0f - 2.0f * u) + middle * 4.0f * u * (1.0f - u) + right * u * (2.0f * u - 1.0f);
+}
+
 } // namespace
 
 void HMMBarcodeDecoder::partial_decode_digit(const KiroImageView<float>& signal, unsigned position,
-                                             float left, float right, PartialDigitDecode& pd) {
+                                             float left, float right, PartialDigitDecode& pd, float middle) {
     const float M = float(format.total_modules());
-    const float p = (right - left) / M;
     const std::pair<uint32_t, uint32_t>& range = format.module_ranges[position];
-    const float start = left + float(range.first) * p;
-    const float end = left + float(range.second) * p;
+    // A straight grid, or the warped one of a symbol seen in perspective,
+    // whose local module width p is that of the position itself.
+    float p = (right - left) / M;
+    float start = left + float(range.first) * p;
+    float end = left + float(range.second) * p;
+    if (!std::isnan(middle)) {
+        start = warpedPosition(float(range.first), M, left, middle, right);
+        end = warpedPosition(float(range.second), M, left, middle, right);
+        p = (end - start) / float(range.second - range.first);
+    }
     const float step = p * params->shift_step;
     const int K = shift_steps();
     const int S = shift_count();
@@ -210,9 +224,9 @@ void HMMBarcodeDecoder::fill_symbol_transition(size_t position, PartialDigitDeco
 }
 
 void HMMBarcodeDecoder::partial_decode_all(const KiroImageView<float>& signal, float left, float right,
-                                           std::vector<PartialDigitDecode>& pds) {
+                                           std::vector<PartialDigitDecode>& pds, float middle) {
     const size_t n = std::min(format.size(), pds.size());
-    for (size_t i = 0; i < n; ++i) partial_decode_digit(signal, unsigned(i), left, right, pds[i]);
+    for (size_t i = 0; i < n; ++i) partial_decode_digit(signal, unsigned(i), left, right, pds[i], middle);
     if (!params->use_symbol_transitions) return;
     for (size_t i = 0; i + 1 < n; ++i) fill_symbol_transition(i, pds[i], pds[i + 1]);
 }

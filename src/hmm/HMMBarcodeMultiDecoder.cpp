@@ -86,10 +86,10 @@ void HMMBarcodeMultiDecoder::prepare_signal(const KiroImageView<KiroRGB>& frame,
                                             TempDecodeData<float>& temp) {
     preprocessor.preprocess_and_find_limits(frame, row_offset, temp);
     if (temp.stage <= 2) return;
-    const float* values = temp.signal.row(0);
-    temp.signalValues.assign(values, values + temp.signal.width);
     // A signal without usable limits or contrast gets no features and no
     // blur estimate: the frame stays at stage 3.
-    if (blur_detector.compute_features(temp.signalValues, temp.leftLimit, temp.rightLimit, temp.blurFeatures))
+    if (blur_detector.compute_span_features(temp.signal.row(0), temp.signal.width, temp.leftLimit,
+                                            temp.rightLimit, temp.spanPrefix, temp.signalValues,
+                                            temp.blurFeatures))
         temp.stage = 4;
 }

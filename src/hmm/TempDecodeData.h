@@ -32,10 +32,14 @@ struct TempDecodeData {
     float refinedLeft = 0.0f;
     float refinedRight = 0.0f;
     std::vector<float> blurFeatures;
+    // The signal resampled for the blur features, and scratch of that.
     std::vector<float> signalValues;
+    std::vector<double> spanPrefix;
     KiroImage<T> resizedSignal;
-    // The refined limits in samples of resizedSignal.
+    // The refined limits in samples of resizedSignal, and where the symbol's
+    // middle was found there (NaN: on the straight grid between the limits).
     std::array<float, 2> resizeScale{};
+    float middle = 0.0f;
     float blur = 0.0f;
     bool blurHint = false;
 };

@@ -1,5 +1,7 @@
 #include "models/BlurDetector.h"
 
+#include "models/SpanResample.h"
+
 #include <cmath>
 #include <cstddef>
 
@@ -86,6 +88,16 @@ bool BlurDetector::compute_features(std::vector<float>& s, float left, float rig
     features[32] = std::sqrt(variance);
     features[33] = variance;
     features[34] = right - left;
+    return true;
+}
+
+bool BlurDetector::compute_span_features(const float* signal, std::size_t n, float left, float right,
+                                         std::vector<double>& prefix, std::vector<float>& scaled,
+                                         std::vector<float>& features) const {
+    const vexo::SpanResample grid = vexo::resampleSpan(signal, n, left, right, prefix, scaled);
+    if (!(grid.step > 0.0f)) return false;
+    if (!compute_features(scaled, grid.left, grid.right, features)) return false;
+    features[34] = 1.0f / grid.step;
     return true;
 }
 

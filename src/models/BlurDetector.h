@@ -4,6 +4,7 @@
 #include <istream>
 #include <map>
 #include <ostream>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,15 @@ public:
     // is not before the right peak, or a peak of value 0.
     bool compute_features(std::vector<float>& signal, float left, float right,
                           std::vector<float>& features) const;
+    // The features of a frame's signal in module units: the span between the
+    // first limits is resampled to a fixed grid (SpanResample.h) and the
+    // features are taken there, feature 34 then holding the resampled
+    // samples per pixel (the pixel grid's own blur, in module units, grows
+    // with it). prefix and scaled are scratch. False as for compute_features,
+    // and for limits that give no span.
+    bool compute_span_features(const float* signal, std::size_t n, float left, float right,
+                               std::vector<double>& prefix, std::vector<float>& scaled,
+                               std::vector<float>& features) const;
     // Writes features[0 .. lags - 1] (growing features when it is shorter);
     // nothing when the signal has fewer than 2 * lags + 1 samples.
     void compute_autocorrelation(const std::vector<float>& signal, std::vector<float>& features,

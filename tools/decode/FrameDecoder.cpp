@@ -1,5 +1,6 @@
 #include "decode/FrameDecoder.h"
 
+#include "decode/BarBands.h"
 #include "decode/ImageTurn.h"
 #include "decode/QuietZone.h"
 
@@ -22,6 +23,8 @@ constexpr uint32_t bandSpacingDivisor = 36;
 // narrowest window worth decoding.
 constexpr uint32_t windowEighths[] = {7, 6, 5, 4};
 constexpr uint32_t minWindowWidth = 64;
+// Bands of the most bar structure that a scan hands to the HMM decoder.
+constexpr int hmmBands = 6;
 
 unsigned char luminance(const unsigned char* rgb) {
     return static_cast<unsigned char>(std::lround(0.299 * rgb[0] + 0.587 * rgb[1] + 0.114 * rgb[2]));
@@ -77,10 +80,9 @@ std::vector<int> turns(bool scan) {
 FrameDecoder::FrameDecoder(const DecodeSettings& decodeSettings)
     : settings(decodeSettings),
       facade(settings.algorithm, settings.templates.c_str(), settings.blurModel.c_str(), settings.profile) {
-    // The HMM's readings count only in the first attempt, so the further
-    // attempts of a hybrid scan need only the scan-line decoder (and with
-    // the HMM algorithm alone there are none worth making).
-    if (settings.algorithm == DECODE_HMM) settings.scan = false;
+    // The HMM reads the bands of the most bar structure; the further
+    // attempts of a hybrid scan (other bands, windows and turns) need only
+    // the scan-line decoder, and with the HMM algorithm alone there are none.
     if (settings.scan && settings.algorithm == DECODE_HYBRID)
         scanFacade = std::make_unique<VexoBarcodeDecoder>(DECODE_SCANLINE, "", "", settings.profile);
 }
@@ -103,9 +105,11 @@ Reading FrameDecoder::decode(const LoadedImage& image) {
     best.grayPath = usesGrayPath(image.channels);
     bool first = true;
     scanReadings.clear();
-    for (int rotation : turns(settings.scan)) {
+    const bool scanLineScan = settings.scan && settings.algorithm != DECODE_HMM;
+    for (int rotation : turns(scanLineScan)) {
         if (rotation == 0) {
             if (decodeTurn(image, rotation, best, first)) break;
+            if (decodeBarBands(image, best)) break;
         } else if (decodeTurn(orientImage(image, rotation), rotation, best, first)) {
             break;
         }
@@ -116,11 +120,13 @@ Reading FrameDecoder::decode(const LoadedImage& image) {
 
 bool FrameDecoder::decodeTurn(const LoadedImage& frame, int rotation, Reading& best, bool& first) {
     prepareFrame(frame, best.grayPath);
-    const std::vector<Window> tried = windows(frame.width, settings.cropWidth, settings.scan);
+    const std::vector<Window> tried =
+        windows(frame.width, settings.cropWidth, settings.scan && settings.algorithm != DECODE_HMM);
     const Window& base = tried.front();
     for (const Window& window : tried) {
         const bool whole = &window == &base;
-        for (short offset : bandOffsets(frame.height, settings.rowOffset, settings.scan)) {
+        for (short offset :
+             bandOffsets(frame.height, settings.rowOffset, settings.scan && settings.algorithm != DECODE_HMM)) {
             DecodeResult result = decodeBand(frame, best.grayPath, window, whole, offset, first);
             if (!whole && result.hasBounds) {
                 // Positions in the window become positions in the cropped frame.
@@ -141,6 +147,31 @@ bool FrameDecoder::decodeTurn(const LoadedImage& frame, int rotation, Reading& b
             }
             if (best.result.valid) return true;
         }
+    }
+    return false;
+}
+
+bool FrameDecoder::decodeBarBands(const LoadedImage& frame, Reading& best) {
+    if (!settings.scan || settings.algorithm == DECODE_SCANLINE || best.grayPath) return false;
+    prepareFrame(frame, false);
+    const Window base = windows(frame.width, settings.cropWidth, false).front();
+    // A number read by the HMM decoder in one band is taken once another
+    // band gives it too (see judgeScanReading for why one is not enough).
+    std::vector<std::string> numbers;
+    for (short offset : barBandOffsets(frame, hmmBands)) {
+        if (offset == settings.rowOffset) continue; // the plain attempt's band
+        DecodeResult result = decodeBand(frame, false, base, true, offset, true);
+        if (!result.valid || !result.usedWholeImageWidth) continue;
+        if (std::find(numbers.begin(), numbers.end(), result.barcode) == numbers.end()) {
+            numbers.push_back(result.barcode);
+            continue;
+        }
+        best.result = std::move(result);
+        best.rowOffset = offset;
+        best.rotation = 0;
+        best.window = base;
+        best.wholeWindow = true;
+        return true;
     }
     return false;
 }

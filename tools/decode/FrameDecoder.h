@@ -79,6 +79,10 @@ private:
     // Tries the windows and bands of one turn of the frame, keeping the best
     // result in `best`; true once it is valid.
     bool decodeTurn(const LoadedImage& frame, int rotation, Reading& best, bool& first);
+    // With --scan and an HMM algorithm: the HMM decoder on the bands of the
+    // upright frame that cross the most bars; true once two of them gave
+    // the same valid number, which is then in `best`.
+    bool decodeBarBands(const LoadedImage& frame, Reading& best);
     DecodeResult decodeBand(const LoadedImage& frame, bool grayPath, const Window& window, bool wholeWindow,
                             short rowOffset, bool plain);
     void prepareFrame(const LoadedImage& frame, bool grayPath);

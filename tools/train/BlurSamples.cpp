@@ -10,6 +10,7 @@
 #include "models/BlurDetector.h"
 #include "synth/Random.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace train {
@@ -21,13 +22,20 @@ constexpr double kHighestSigma = 2.2;
 
 } // namespace
 
-synth::RenderSettings blurTrainingSettings(synth::Random& rng, double sigma) {
+synth::RenderSettings blurTrainingSettings(synth::Random& rng, double sigma, int symbolModules) {
     synth::RenderSettings s;
     s.colour = true;
     s.blur = sigma;
-    s.span = rng.uniform(0.40, 0.70);
-    s.offsetX = rng.uniform(-30.0, 30.0);
-    s.offsetY = rng.uniform(-10.0, 10.0);
+    // Frames from 240 to 1280 pixels wide, square or 4:3, with 0.9 to 5
+    // pixels a module where the symbol and its quiet zones fit.
+    s.width = int(std::lround(240.0 * std::exp(rng.uniform(0.0, std::log(1280.0 / 240.0)))));
+    s.height = rng.uniform(0.0, 1.0) < 0.5 ? s.width : int(std::lround(0.75 * s.width));
+    const double widest = std::min(5.0, 0.85 * s.width / (symbolModules + 18));
+    const double narrowest = std::min(0.9, widest);
+    s.moduleWidth = narrowest * std::exp(rng.uniform(0.0, std::log(widest / narrowest)));
+    const double room = std::max(0.0, 0.5 * (0.9 * s.width - s.moduleWidth * (symbolModules + 18)));
+    s.offsetX = rng.uniform(-room, room);
+    s.offsetY = rng.uniform(-0.02, 0.02) * s.height;
     s.noise = rng.uniform(1.0, 5.0);
     s.gradientX = rng.uniform(-0.2, 0.2);
     s.gradientY = rng.uniform(-0.1, 0.1);
@@ -41,7 +49,7 @@ synth::RenderSettings blurTrainingSettings(synth::Random& rng, double sigma) {
     return s;
 }
 
-std::optional<std::vector<float>> frameFeatures(const synth::Frame& frame) {
+std::optional<std::vector<float>> frameFeatures(const synth::Frame& frame, int rowOffset) {
     if (frame.channels != 3) return std::nullopt;
     const HMMBarcodeParameters params(1);
     HMMBarcodePreprocessor preprocessor(params);
@@ -49,13 +57,13 @@ std::optional<std::vector<float>> frameFeatures(const synth::Frame& frame) {
     std::vector<uint8_t> pixels = frame.pixels;
     const KiroImageView<KiroRGB> view(uint32_t(frame.width), uint32_t(frame.height), uint32_t(frame.width),
                                       reinterpret_cast<KiroRGB*>(pixels.data()));
-    preprocessor.preprocess_and_find_limits(view, 0, temp);
+    preprocessor.preprocess_and_find_limits(view, rowOffset, temp);
     if (temp.stage <= 2) return std::nullopt;
-    const float* values = temp.signal.row(0);
-    std::vector<float> signal(values, values + temp.signal.width);
     std::vector<float> features;
     const BlurDetector detector(1);
-    if (!detector.compute_features(signal, temp.leftLimit, temp.rightLimit, features)) return std::nullopt;
+    if (!detector.compute_span_features(temp.signal.row(0), temp.signal.width, temp.leftLimit, temp.rightLimit,
+                                        temp.spanPrefix, temp.signalValues, features))
+        return std::nullopt;
     for (float f : features)
         if (!std::isfinite(f)) return std::nullopt;
     return features;
@@ -66,9 +74,10 @@ BlurSample drawBlurSample(synth::SymbolType type, uint64_t seed) {
     BlurSample sample;
     sample.type = type;
     sample.sigma = kLowestSigma * std::exp(rng.uniform(0.0, std::log(kHighestSigma / kLowestSigma)));
-    const synth::RenderSettings settings = blurTrainingSettings(rng, sample.sigma);
     const std::optional<synth::Symbol> symbol = synth::makeSymbol(type, randomDigits(type, rng));
     if (!symbol) return sample;
+    const int bars = int(symbol->modules.size());
+    const synth::RenderSettings settings = blurTrainingSettings(rng, sample.sigma, bars);
     const std::optional<synth::Frame> frame = synth::renderFrame(*symbol, settings, rng.next());
     if (!frame) return sample;
     if (std::optional<std::vector<float>> f = frameFeatures(*frame)) sample.features = std::move(*f);

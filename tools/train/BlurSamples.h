@@ -19,14 +19,14 @@ struct BlurSample {
     std::vector<float> features; // empty when the frame gave none
 };
 
-// Frame settings of the blur training: a random symbol of the type, blur
-// drawn log-uniformly from sigma 0.2 to 2.2 modules, and varied size,
-// position, noise, lighting and print contrast.
-synth::RenderSettings blurTrainingSettings(synth::Random& rng, double sigma);
+// Frame settings of the blur training for a symbol of symbolModules modules
+// (bars only): frames of 240 to 1280 pixels at 0.9 to 5 pixels a module, and
+// varied position, noise, lighting and print contrast.
+synth::RenderSettings blurTrainingSettings(synth::Random& rng, double sigma, int symbolModules);
 
 // The features of one colour frame, as the colour pipeline computes them;
 // nothing when preprocessing or the features fail.
-std::optional<std::vector<float>> frameFeatures(const synth::Frame& frame);
+std::optional<std::vector<float>> frameFeatures(const synth::Frame& frame, int rowOffset = 0);
 
 // One sample drawn from a seed.
 BlurSample drawBlurSample(synth::SymbolType type, uint64_t seed);
