@@ -21,6 +21,8 @@ struct Colour {
 
 constexpr Colour bandColour{230, 30, 30};
 constexpr Colour edgeColour{20, 220, 20};
+// The HMM decoder's refined limits (it reads the whole frame's width).
+constexpr Colour hmmEdgeColour{255, 150, 0};
 constexpr Colour labelBackground{255, 255, 255};
 constexpr Colour labelInk{0, 0, 0};
 
@@ -137,6 +139,15 @@ bool writeDebugImage(const std::string& path, const LoadedImage& frame, const Re
             if (!std::isfinite(pos)) continue;
             const int x = left + int(std::lround(pos * float(windowWidth)));
             canvas.fill(x - 1, centre - reach, x + 1, centre + reach + 1, edgeColour);
+        }
+    } else if (result.usedWholeImageWidth && result.rightPos > result.leftPos) {
+        // The HMM decoder's band is centred on row height / 2 + offset, and
+        // its limits are fractions of the whole frame.
+        const int hmmCentre = int(frame.height / 2) + reading.rowOffset;
+        for (float pos : {result.leftPos, result.rightPos}) {
+            if (!std::isfinite(pos)) continue;
+            const int x = int(std::lround(pos * float(frame.width)));
+            canvas.fill(x - 1, hmmCentre - reach, x + 1, hmmCentre + reach + 1, hmmEdgeColour);
         }
     }
 
