@@ -147,10 +147,16 @@ void HMMBarcodeDecoder::decode(DecodeResult& result, TempDecodeData<float>& temp
     const float so = (orr - ol) / span;
     const float g0 = gl - L * sg;
     const float o0 = ol - L * so;
-    float* s = temp.signal.data;
-    for (uint32_t k = 0; k < temp.signal.width; ++k) {
+    // The normalised signal goes to a buffer of its own: the frame's signal
+    // stays as it came for the types decoded after this one.
+    const uint32_t n = temp.signal.width;
+    if (temp.normalisedSignal.width != n || !temp.normalisedSignal.hasBuffer())
+        temp.normalisedSignal = KiroImage<float>(n, 1);
+    const float* raw = temp.signal.data;
+    float* s = temp.normalisedSignal.data;
+    for (uint32_t k = 0; k < n; ++k) {
         const float x = float(k);
-        s[k] = (x * sg + g0) * s[k] + (so * x + o0);
+        s[k] = (x * sg + g0) * raw[k] + (so * x + o0);
     }
 
     if (!(span >= params->min_barcode_width)) {
@@ -161,7 +167,8 @@ void HMMBarcodeDecoder::decode(DecodeResult& result, TempDecodeData<float>& temp
         return;
     }
 
-    const std::pair<float, float> resized = resize_1d_signal(temp.signal, L, R, temp.resizedSignal);
+    const std::pair<float, float> resized =
+        resize_1d_signal(KiroImageView<float>(temp.normalisedSignal), L, R, temp.resizedSignal);
     temp.resizeScale = {resized.first, resized.second};
     if (params->debug_print_limits) {
         std::cout << "barcode start at: " << L << "\n"
@@ -192,10 +199,41 @@ void HMMBarcodeDecoder::decode(DecodeResult& result, TempDecodeData<float>& temp
         }
     }
     if (!reached) return;
+    // An EAN-8 or UPC-E found inside a longer symbol has bars where its
+    // quiet zones should be.
+    if (type != EAN13 && result.valid &&
+        !quiet_zones_light(KiroImageView<float>(temp.normalisedSignal), L, R, span / float(format.total_modules()))) {
+        result.valid = false;
+        result.promising = false;
+    }
     const float width = float(temp.signal.width);
     result.leftPos = L / width;
     result.rightPos = R / width;
     temp.stage = 9;
+}
+
+// The signal in template units from 2.5 to 5.5 modules outside each limit
+// (inside the shortest quiet zone, 7 modules, where a label may end): a
+// quiet zone, even blurred, stays within kQuietZoneRange of one level (the
+// guard's contrast is 150 units); bars of a longer symbol do not. A window
+// that reaches past the signal's ends is not judged.
+bool HMMBarcodeDecoder::quiet_zones_light(const KiroImageView<float>& signal, float left, float right,
+                                          float module) {
+    constexpr float kQuietZoneRange = 60.0f;
+    const int64_t n = signal.width;
+    auto steady = [&](float from, float to) {
+        const int64_t a = saturatingFloor(from);
+        const int64_t b = saturatingFloor(to);
+        if (a < 0 || b >= n || b <= a) return true;
+        float lo = signal.data[a], hi = signal.data[a];
+        for (int64_t i = a + 1; i <= b; ++i) {
+            lo = std::min(lo, signal.data[i]);
+            hi = std::max(hi, signal.data[i]);
+        }
+        return hi - lo <= kQuietZoneRange;
+    };
+    return steady(left - 5.5f * module, left - 2.5f * module) &&
+           steady(right + 2.5f * module, right + 5.5f * module);
 }
 
 // The observation stage, the network and the reading on the resampled

@@ -35,6 +35,8 @@ struct TempDecodeData {
     // The signal resampled for the blur features, and scratch of that.
     std::vector<float> signalValues;
     std::vector<double> spanPrefix;
+    // The signal in template units, as the last type's guard fit mapped it.
+    KiroImage<T> normalisedSignal;
     KiroImage<T> resizedSignal;
     // The refined limits in samples of resizedSignal, and where the symbol's
     // middle was found there (NaN: on the straight grid between the limits).

@@ -121,33 +121,28 @@ TEST_F(HMMDecodeTest, EarlyStopsLeaveTheDriversReset) {
     struct Case {
         const char* name;
         std::function<void(HMMBarcodeParameters&, TempDecodeData<float>&)> change;
-        bool signalKept; // the stop comes before the contrast normalisation
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const Case cases[] = {
-        {"blur not estimated yet", [](HMMBarcodeParameters&, TempDecodeData<float>& t) { t.stage = 4; },
-         true},
+        {"blur not estimated yet", [](HMMBarcodeParameters&, TempDecodeData<float>& t) { t.stage = 4; }},
         {"no exact blur level",
          [](HMMBarcodeParameters&, TempDecodeData<float>& t) {
              t.blur = 1.5f;
              t.blurHint = true;
-         },
-         true},
+         }},
         {"guard gain too low",
-         [](HMMBarcodeParameters& p, TempDecodeData<float>&) { p.min_guard_gain = 3.5f; }, true},
+         [](HMMBarcodeParameters& p, TempDecodeData<float>&) { p.min_guard_gain = 3.5f; }},
         {"guard gain too high",
-         [](HMMBarcodeParameters& p, TempDecodeData<float>&) { p.max_guard_gain = 0.3f; }, true},
-        {"NaN left limit", [nan](HMMBarcodeParameters&, TempDecodeData<float>& t) { t.leftLimit = nan; },
-         true},
+         [](HMMBarcodeParameters& p, TempDecodeData<float>&) { p.max_guard_gain = 0.3f; }},
+        {"NaN left limit", [nan](HMMBarcodeParameters&, TempDecodeData<float>& t) { t.leftLimit = nan; }},
         {"infinite right limit",
          [](HMMBarcodeParameters&, TempDecodeData<float>& t) {
              t.rightLimit = std::numeric_limits<float>::infinity();
-         },
-         true},
+         }},
         {"narrower than the smallest barcode",
-         [](HMMBarcodeParameters& p, TempDecodeData<float>&) { p.min_barcode_width = 400.0f; }, false},
+         [](HMMBarcodeParameters& p, TempDecodeData<float>&) { p.min_barcode_width = 400.0f; }},
         {"digit margin too small",
-         [](HMMBarcodeParameters& p, TempDecodeData<float>&) { p.min_digit_margin = 1.0e9f; }, false},
+         [](HMMBarcodeParameters& p, TempDecodeData<float>&) { p.min_digit_margin = 1.0e9f; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,7 +159,9 @@ TEST_F(HMMDecodeTest, EarlyStopsLeaveTheDriversReset) {
         expectDriverReset(result);
         EXPECT_EQ(p->temp.stage, stage);
         const std::vector<float> after(p->temp.signal.data, p->temp.signal.data + p->temp.signal.width);
-        EXPECT_EQ(before == after, c.signalKept);
+        // The frame's signal is never rewritten: the next type decodes it as
+        // the frame gave it.
+        EXPECT_EQ(before, after);
         for (float v : after) ASSERT_TRUE(std::isfinite(v));
         params = saved;
     }
@@ -285,3 +282,39 @@ TEST_F(HMMDecodeTest, RefineLimitsFailsCleanly) {
 }
 
 } // namespace
+
+TEST_F(HMMDecodeTest, EveryTypeDecodesTheSignalAsTheFrameGaveIt) {
+    // The EAN-13 decode first used to leave its contrast-normalised signal
+    // behind for the next type, so a type's reading depended on the order.
+    auto ean8Alone = prepare(synth::SymbolType::EAN8, "96385074", params);
+    auto ean8After = prepare(synth::SymbolType::EAN8, "96385074", params);
+    ASSERT_TRUE(ean8Alone && ean8After);
+    DecodeResult alone, first, after;
+    decoder(EAN8)->decode(alone, ean8Alone->temp);
+    decoder(EAN13)->decode(first, ean8After->temp);
+    ASSERT_TRUE(ean8After->temp.normalisedSignal.hasBuffer()); // EAN-13 got as far as the normalisation
+    decoder(EAN8)->decode(after, ean8After->temp);
+    EXPECT_EQ(after.barcode, alone.barcode);
+    EXPECT_EQ(after.valid, alone.valid);
+    EXPECT_EQ(after.score, alone.score);
+}
+
+TEST_F(HMMDecodeTest, AShortTypeWithBarsInItsQuietZonesIsNotValid) {
+    // Bars of a longer symbol 2.5 to 5.5 modules outside the limits.
+    std::vector<float> signal(400, 200.0f);
+    auto quiet = [&](float l, float r, float m) {
+        return HMMBarcodeDecoder::quiet_zones_light(KiroImageView<float>(400, 1, 400, signal.data()), l, r, m);
+    };
+    const float left = 100.0f, right = 300.0f, module = 4.0f;
+    EXPECT_TRUE(quiet(left, right, module));
+    for (int x = 84; x < 88; ++x) signal[size_t(x)] = 60.0f;
+    EXPECT_FALSE(quiet(left, right, module));
+    std::fill(signal.begin(), signal.end(), 200.0f);
+    for (int x = 315; x < 320; ++x) signal[size_t(x)] = 60.0f;
+    EXPECT_FALSE(quiet(left, right, module));
+    // A label edge beyond 5.5 modules, or windows past the signal's ends, pass.
+    std::fill(signal.begin(), signal.end(), 200.0f);
+    for (int x = 0; x < 76; ++x) signal[size_t(x)] = 60.0f;
+    EXPECT_TRUE(quiet(left, right, module));
+    EXPECT_TRUE(quiet(5.0f, 395.0f, module));
+}
