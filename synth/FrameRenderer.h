@@ -1,12 +1,18 @@
 #pragma once
 // Camera frames of a symbol, grey (8-bit) or colour (8-bit RGB).
 //
-// The scene is a light label carrying the symbol and its quiet zones, on a
-// background, seen through a lens with a Gaussian point-spread function and
-// sampled by square pixels: every pixel is the mean of the blurred scene over
-// its area, computed in closed form along the rows, so fractional module
-// widths and edge positions come out exactly. Then come the illumination
-// gradient, sensor noise and rounding to 8 bits.
+// The scene is a light label carrying the symbol (and an optional EAN-2 or
+// EAN-5 add-on) and its quiet zones, on a background, seen through a lens
+// with a Gaussian or a defocus point-spread function and sampled by square
+// pixels: every pixel is the mean of the blurred scene over its area,
+// computed in closed form along the rows, so fractional module widths and
+// edge positions come out exactly. Then come the illumination gradient, a
+// specular highlight (glare), sensor noise and rounding to 8 bits.
+//
+// The blur acts along the rows and down the columns separately (a pixel is
+// the blurred bars of its row times the blurred bar height of its column):
+// exact for a Gaussian, and for a defocus disk everywhere but within its
+// radius of the bars' top and bottom ends.
 //
 // Coordinates are continuous pixel coordinates: pixel (i, j) covers
 // [i, i + 1) x [j, j + 1), so a frame of width w spans 0 .. w.
@@ -43,6 +49,19 @@ struct RenderSettings {
     // Height of the bars as a fraction of the frame height. The label reaches
     // five modules above and below the bars, and across the quiet zones.
     double barHeight = 0.5;
+    // Where the label ends left and right: when 0 or more, this many modules
+    // beyond the outermost bars on each side (those of the add-on on the
+    // right, if there is one), so that a margin below the quiet zone shows
+    // the background inside it; when negative, over the quiet zones (of the
+    // add-on too). Above and below it keeps its five modules.
+    double labelMargin = -1.0;
+
+    // An add-on symbol: empty, or 2 or 5 digits for an EAN-2 or EAN-5 add-on
+    // drawn right of the symbol, `addOnGap` light modules after its last bar
+    // (the standard asks for 7 to 12), with the bars' height and blur. The
+    // reading stays the main symbol's.
+    std::string addOn;
+    double addOnGap = 9.0;
 
     // Levels, 0 to 255 per channel. A grey frame uses their luminance
     // (0.299 R + 0.587 G + 0.114 B).
@@ -54,6 +73,13 @@ struct RenderSettings {
     // widths: 1.0 means sigma = one module (the module width at the symbol's
     // centre). The same unit as the blur scale of the HMM decoder's models.
     double blur = 0.0;
+    // Defocus, as the sigma equivalent in module widths (the unit of `blur`):
+    // when positive the point-spread function is a uniform disk of radius
+    // kDefocusRadiusPerSigma * defocus convolved with a Gaussian of sigma
+    // kDefocusGaussPerSigma * defocus (EdgeProfile.h), so scaled that the
+    // Gaussian edge fitting its edge best has sigma `defocus`. With `blur`
+    // too, the two combine: the blur's Gaussian is convolved in.
+    double defocus = 0.0;
     // Bars are wider by this fraction of a module (narrower when negative),
     // half on each side; in (-1, 1).
     double inkSpread = 0.0;
@@ -70,6 +96,23 @@ struct RenderSettings {
     // degrees that the bars subtend on the cylinder (0 = flat, at most 180).
     // Modules are foreshortened towards both ends.
     double curvature = 0.0;
+    // Perspective of a flat symbol (curvature 0), in (-1, 1): the module
+    // width changes linearly along the symbol, so that at the right edge of
+    // its last bar it is 1 + perspective times what it is at the left edge
+    // of its first bar, and at its centre stays the module width (`span`
+    // gives the same extent as without perspective). The symbol's centre,
+    // not the midpoint of its bars, sits at the frame centre plus offset.
+    // Beyond the bars (quiet zones, add-on) the law goes on, except that the
+    // module width never falls below half of that at the narrower end.
+    double perspective = 0.0;
+    // A specular highlight added to the light before the noise: a vertical
+    // band of `glare` grey levels at its peak, with a Gaussian profile across
+    // x centred at glareX * width and of sigma glareWidth * width, both in
+    // the finished frame (after any turn). Where the sum passes 255 the
+    // frame saturates there (after the noise, so saturated areas are flat).
+    double glare = 0.0;
+    double glareX = 0.5;
+    double glareWidth = 0.1;
     // Turn the finished frame by 180 degrees.
     bool rotate180 = false;
 };
@@ -90,8 +133,18 @@ struct Frame {
     double symbolBottom = 0.0;
     double centreY = 0.0;
     // Module width at the symbol's centre and the point-spread sigma, pixels.
+    // With defocus, blurSigma is its sigma equivalent, defocus * moduleWidth
+    // (that of the best-fitting Gaussian edge), or with a blur as well
+    // hypot(blur, defocus) * moduleWidth (that adds the variances: the fitted
+    // sigma of the combination is up to 2 % below it while blur <= defocus);
+    // defocusRadius is then the disk's radius.
     double moduleWidth = 0.0;
     double blurSigma = 0.0;
+    double defocusRadius = 0.0;
+    // The add-on's extent like the symbol's (its first bar's left edge and
+    // last bar's right edge on the centre row); both 0 without one.
+    double addOnLeft = 0.0;
+    double addOnRight = 0.0;
 };
 
 // Empty when the settings can be rendered, else what is wrong with them.

@@ -10,7 +10,8 @@ std::vector<float> renderSignal(const std::vector<uint8_t>& modules, double orig
                                 const SignalSettings& s) {
     if (count < 1 || !std::isfinite(origin) || !std::isfinite(s.phase) || !std::isfinite(s.gain) ||
         !std::isfinite(s.offset) || !(s.spacing > 0.0 && std::isfinite(s.spacing)) ||
-        !(s.blur >= 0.0 && std::isfinite(s.blur)) || !(s.inkSpread > -1.0 && s.inkSpread < 1.0))
+        !(s.blur >= 0.0 && std::isfinite(s.blur)) || !(s.defocus >= 0.0 && std::isfinite(s.defocus)) ||
+        !(s.inkSpread > -1.0 && s.inkSpread < 1.0))
         return {};
 
     EdgeProfile bars;
@@ -25,7 +26,11 @@ std::vector<float> renderSignal(const std::vector<uint8_t>& modules, double orig
         i = j;
     }
     std::vector<double> dark(static_cast<size_t>(count));
-    bars.sample(origin + s.phase * s.spacing, s.spacing, s.spacing, s.blur, dark);
+    if (s.defocus > 0.0)
+        bars.sample(origin + s.phase * s.spacing, s.spacing, s.spacing,
+                    LineSpread::defocus(s.defocus, s.blur), dark);
+    else
+        bars.sample(origin + s.phase * s.spacing, s.spacing, s.spacing, s.blur, dark);
 
     std::vector<float> out(dark.size());
     for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<float>(s.offset + s.gain * (1.0 - dark[i]));

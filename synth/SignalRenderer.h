@@ -12,6 +12,11 @@ struct SignalSettings {
     double spacing = 0.25;
     // Standard deviation of the Gaussian blur, in modules (as for frames).
     double blur = 0.0;
+    // Defocus, the sigma equivalent in modules, with the point-spread
+    // function of frames (RenderSettings::defocus, EdgeProfile.h): a disk
+    // convolved with a small Gaussian, combined with `blur` when both are
+    // positive.
+    double defocus = 0.0;
     // Offset of the first sample, in samples (a fraction of `spacing`).
     double phase = 0.0;
     // A sample is offset + gain * (light fraction of the sample): fully light
@@ -26,7 +31,8 @@ struct SignalSettings {
 // the sequence is light). Module k covers [k, k + 1); sample i is the mean of
 // the blurred signal over [origin + (phase + i) * spacing, origin + (phase + i
 // + 1) * spacing). Returns an empty vector for a count below 1 or settings
-// out of range (spacing not positive, negative blur, spread outside (-1, 1)).
+// out of range (spacing not positive, negative blur or defocus, spread
+// outside (-1, 1)).
 std::vector<float> renderSignal(const std::vector<uint8_t>& modules, double origin, int count,
                                 const SignalSettings& settings);
 

@@ -18,6 +18,14 @@ constexpr std::array<std::string_view, 10> kEan13Parity = {"LLLLLL", "LLGLGG", "
 constexpr std::array<std::string_view, 10> kUpceParity0 = {"GGGLLL", "GGLGLL", "GGLLGL", "GGLLLG", "GLGGLL",
                                                            "GLLGGL", "GLLLGG", "GLGLGL", "GLGLLG", "GLLGLG"};
 
+// Parity of the five EAN-5 add-on digits for each value of its check digit.
+constexpr std::array<std::string_view, 10> kEan5Parity = {"GGLLL", "GLGLL", "GLLGL", "GLLLG", "LGGLL",
+                                                          "LLGGL", "LLLGG", "LGLGL", "LGLLG", "LLGLG"};
+// Parity of the two EAN-2 add-on digits for their value modulo 4.
+constexpr std::array<std::string_view, 4> kEan2Parity = {"LL", "LG", "GL", "GG"};
+constexpr std::string_view kAddOnStart = "1011";
+constexpr std::string_view kAddOnSeparator = "01";
+
 constexpr std::string_view kStartGuard = "101";
 constexpr std::string_view kCentreGuard = "01010";
 constexpr std::string_view kUpceEndGuard = "010101";
@@ -108,6 +116,27 @@ std::array<uint8_t, 7> characterModules(int digit, CharSet set) {
     for (auto& v : m) v ^= 1; // R
     if (set == CharSet::G) std::reverse(m.begin(), m.end());
     return m;
+}
+
+std::optional<std::vector<uint8_t>> addOnModules(std::string_view digits, std::string* error) {
+    if ((digits.size() != 2 && digits.size() != 5) || !allDigits(digits)) {
+        setError(error, "an add-on is 2 or 5 digits, got '" + std::string(digits) + "'");
+        return std::nullopt;
+    }
+    auto d = [&digits](size_t i) { return digits[i] - '0'; };
+    std::string_view parity;
+    if (digits.size() == 2)
+        parity = kEan2Parity[(10 * d(0) + d(1)) % 4];
+    else
+        parity = kEan5Parity[(3 * (d(0) + d(2) + d(4)) + 9 * (d(1) + d(3))) % 10];
+    std::vector<uint8_t> modules;
+    appendPattern(modules, kAddOnStart);
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0) appendPattern(modules, kAddOnSeparator);
+        for (uint8_t m : characterModules(d(i), parity[i] == 'L' ? CharSet::L : CharSet::G))
+            modules.push_back(m);
+    }
+    return modules;
 }
 
 int checkDigit(std::string_view digits) {

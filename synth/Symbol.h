@@ -46,6 +46,18 @@ struct Symbol {
 // `error` is given, stores a message there.
 std::optional<Symbol> makeSymbol(SymbolType type, std::string_view digits, std::string* error = nullptr);
 
+// An EAN-2 or EAN-5 add-on (supplement) for `digits`, 2 or 5 of them: its
+// modules, 1 = dark, from the first bar of its start pattern 1011 to the last
+// module of its last character; the characters are 7 modules each in the L or
+// G set, 01 between them. The sets follow the add-on's parity rule: for EAN-2
+// the value modulo 4 (0 LL, 1 LG, 2 GL, 3 GG); for EAN-5 the digit (3 (d1 + d3
+// + d5) + 9 (d2 + d4)) mod 10, whose pattern is that of UPC-E number system 0
+// without its first set. The add-on follows its main symbol after a gap of 7
+// to 12 light modules and needs kAddOnQuietRight light modules after it. On
+// bad input returns nothing and, when `error` is given, a message there.
+std::optional<std::vector<uint8_t>> addOnModules(std::string_view digits, std::string* error = nullptr);
+constexpr int kAddOnQuietRight = 5;
+
 // The seven modules of a digit in a character set, 1 = dark.
 std::array<uint8_t, 7> characterModules(int digit, CharSet set);
 

@@ -8,9 +8,11 @@
 // DIR/index.tsv (one row per frame: file, reading, type, digits, noise seed
 // and every rendering setting, under the names of the options, so that any
 // row can be rendered again in one-frame mode). In a batch every numeric
-// setting may be a range LO:HI, drawn uniformly per frame, and the digits are
-// random. Bad arguments print a message and exit with status 2; a file that
-// cannot be written exits with status 1.
+// setting may be a range LO:HI, drawn uniformly per frame, the digits are
+// random, and --add-on may list choices drawn per frame, with '?' for random
+// digits (",??,?????": none, an EAN-2 or an EAN-5). Bad arguments print a
+// message and exit with status 2; a file that cannot be written exits with
+// status 1.
 
 #include "synth/FrameRenderer.h"
 #include "synth/Random.h"
@@ -113,17 +115,48 @@ struct Arguments {
     bool colour = false, rotate180 = false;
     // Default to those of synth::RenderSettings (set in main).
     std::string span, modulePx, offsetX, offsetY, barHeight, blur, inkSpread, noise, gradientX, gradientY,
-        tilt, curve;
+        tilt, curve, defocus, perspective, labelMargin, addOnGap, glare, glareX, glareWidth;
     std::string dark, light, background;
+    std::string addOn;
 };
+
+// The add-on choices of --add-on: comma-separated, each empty (no add-on) or
+// 2 or 5 characters, digits or '?' for a digit drawn per frame.
+std::vector<std::string> parseAddOns(const std::string& text) {
+    std::vector<std::string> choices;
+    size_t begin = 0;
+    while (true) {
+        size_t comma = text.find(',', begin);
+        std::string choice =
+            text.substr(begin, comma == std::string::npos ? std::string::npos : comma - begin);
+        bool ok = choice.empty() || choice.size() == 2 || choice.size() == 5;
+        for (char c : choice) ok = ok && ((c >= '0' && c <= '9') || c == '?');
+        if (!ok)
+            throw UsageError{"--add-on: '" + choice +
+                             "' is not empty nor 2 or 5 digits (or '?' for a random one)"};
+        choices.push_back(choice);
+        if (comma == std::string::npos) break;
+        begin = comma + 1;
+    }
+    return choices;
+}
+
+// The add-on of a choice with each '?' replaced by `digit()`.
+template <class Digit>
+std::string fillAddOn(std::string choice, Digit digit) {
+    for (char& c : choice)
+        if (c == '?') c = static_cast<char>('0' + digit());
+    return choice;
+}
 
 // The rendering settings, each numeric one a range.
 struct SettingRanges {
     int width = 0, height = 0;
     bool colour = false, rotate180 = false;
     Range span, modulePx, offsetX, offsetY, barHeight, blur, inkSpread, noise, gradientX, gradientY, tilt,
-        curve;
+        curve, defocus, perspective, labelMargin, addOnGap, glare, glareX, glareWidth;
     synth::Rgb dark, light, background;
+    std::vector<std::string> addOns = {""};
 
     std::vector<std::pair<const char*, const Range*>> ranges() const {
         return {{"span", &span},
@@ -137,12 +170,20 @@ struct SettingRanges {
                 {"gradient-x", &gradientX},
                 {"gradient-y", &gradientY},
                 {"tilt", &tilt},
-                {"curve", &curve}};
+                {"curve", &curve},
+                {"defocus", &defocus},
+                {"perspective", &perspective},
+                {"label-margin", &labelMargin},
+                {"add-on-gap", &addOnGap},
+                {"glare", &glare},
+                {"glare-x", &glareX},
+                {"glare-width", &glareWidth}};
     }
 
-    // The settings with every range resolved by `pick`.
-    template <class Pick>
-    synth::RenderSettings resolve(Pick pick) const {
+    // The settings with every range resolved by `pick` and the add-on by
+    // `pickAddOn`.
+    template <class Pick, class PickAddOn>
+    synth::RenderSettings resolve(Pick pick, PickAddOn pickAddOn) const {
         synth::RenderSettings s;
         s.width = width;
         s.height = height;
@@ -163,18 +204,38 @@ struct SettingRanges {
         s.dark = dark;
         s.light = light;
         s.background = background;
+        // The photo-like effects come after the others, so that batches that
+        // leave them at their defaults draw as before.
+        s.defocus = pick(defocus);
+        s.perspective = pick(perspective);
+        s.labelMargin = pick(labelMargin);
+        s.addOnGap = pick(addOnGap);
+        s.glare = pick(glare);
+        s.glareX = pick(glareX);
+        s.glareWidth = pick(glareWidth);
+        s.addOn = pickAddOn();
         return s;
     }
 
-    // Drawn in a fixed order, so that a seed gives the same settings.
+    // Drawn in a fixed order, so that a seed gives the same settings; a
+    // single value or add-on draws nothing.
     synth::RenderSettings draw(synth::Random& random) const {
-        return resolve([&random](const Range& r) { return r.draw(random); });
+        return resolve([&random](const Range& r) { return r.draw(random); },
+                       [&] {
+                           const std::string& choice =
+                               addOns.size() == 1 ? addOns[0]
+                                                  : addOns[random.below(static_cast<int>(addOns.size()))];
+                           return fillAddOn(choice, [&random] { return random.below(10); });
+                       });
     }
+    // The lowest and highest values, with the first add-on choice ('?' = 0).
     synth::RenderSettings lowest() const {
-        return resolve([](const Range& r) { return r.lo; });
+        return resolve([](const Range& r) { return r.lo; },
+                       [this] { return fillAddOn(addOns[0], [] { return 0; }); });
     }
     synth::RenderSettings highest() const {
-        return resolve([](const Range& r) { return r.hi; });
+        return resolve([](const Range& r) { return r.hi; },
+                       [this] { return fillAddOn(addOns[0], [] { return 0; }); });
     }
 };
 
@@ -195,6 +256,14 @@ SettingRanges parseSettings(const Arguments& a) {
     r.gradientY = parseRange(a.gradientY, "gradient-y");
     r.tilt = parseRange(a.tilt, "tilt");
     r.curve = parseRange(a.curve, "curve");
+    r.defocus = parseRange(a.defocus, "defocus");
+    r.perspective = parseRange(a.perspective, "perspective");
+    r.labelMargin = parseRange(a.labelMargin, "label-margin");
+    r.addOnGap = parseRange(a.addOnGap, "add-on-gap");
+    r.glare = parseRange(a.glare, "glare");
+    r.glareX = parseRange(a.glareX, "glare-x");
+    r.glareWidth = parseRange(a.glareWidth, "glare-width");
+    r.addOns = parseAddOns(a.addOn);
     r.dark = parseLevel(a.dark, "dark");
     r.light = parseLevel(a.light, "light");
     r.background = parseLevel(a.background, "background");
@@ -237,7 +306,9 @@ std::string randomDigits(synth::SymbolType type, synth::Random& random) {
 const char* kIndexHeader =
     "file\treading\ttype\tdigits\tseed\tsize\tcolour\tspan\tmodule-px\toffset-x\toffset-y\t"
     "bar-height\tdark\tlight\tbackground\tblur\tink-spread\tnoise\tgradient-x\tgradient-y\t"
-    "tilt\tcurve\trotate180\tsymbol-left\tsymbol-right\tmodule-width-px\tblur-sigma-px\n";
+    "tilt\tcurve\trotate180\tsymbol-left\tsymbol-right\tmodule-width-px\tblur-sigma-px\t"
+    "defocus\tperspective\tlabel-margin\tadd-on\tadd-on-gap\tglare\tglare-x\tglare-width\t"
+    "add-on-left\tadd-on-right\n";
 
 std::string indexRow(const std::string& file, const synth::Symbol& symbol, uint64_t seed,
                      const synth::RenderSettings& s, const synth::Frame& f) {
@@ -250,6 +321,10 @@ std::string indexRow(const std::string& file, const synth::Symbol& symbol, uint6
         row += '\t' + formatNumber(v);
     row += s.rotate180 ? "\t1" : "\t0";
     for (double v : {f.symbolLeft, f.symbolRight, f.moduleWidth, f.blurSigma}) row += '\t' + formatNumber(v);
+    for (double v : {s.defocus, s.perspective, s.labelMargin}) row += '\t' + formatNumber(v);
+    row += '\t' + s.addOn;
+    for (double v : {s.addOnGap, s.glare, s.glareX, s.glareWidth, f.addOnLeft, f.addOnRight})
+        row += '\t' + formatNumber(v);
     return row + '\n';
 }
 
@@ -259,6 +334,8 @@ int runOne(const Arguments& a, const SettingRanges& ranges) {
     if (a.count != 0) throw UsageError{"--count needs --out-dir"};
     for (auto& [name, range] : ranges.ranges())
         if (!range->single()) throw UsageError{std::string("--") + name + ": one frame takes a single value"};
+    if (ranges.addOns.size() != 1 || ranges.addOns[0].find('?') != std::string::npos)
+        throw UsageError{"--add-on: one frame takes a single add-on of digits"};
     auto type = synth::parseSymbolType(a.type);
     if (!type) throw UsageError{"--type: unknown type '" + a.type + "' (ean13, upca, ean8, upce)"};
     std::string error;
@@ -343,7 +420,14 @@ int main(int argc, char** argv) {
                                {&a.gradientX, defaults.gradientX},
                                {&a.gradientY, defaults.gradientY},
                                {&a.tilt, defaults.tilt},
-                               {&a.curve, defaults.curvature}})
+                               {&a.curve, defaults.curvature},
+                               {&a.defocus, defaults.defocus},
+                               {&a.perspective, defaults.perspective},
+                               {&a.labelMargin, defaults.labelMargin},
+                               {&a.addOnGap, defaults.addOnGap},
+                               {&a.glare, defaults.glare},
+                               {&a.glareX, defaults.glareX},
+                               {&a.glareWidth, defaults.glareWidth}})
         *text = formatNumber(value);
     a.size = std::to_string(defaults.width) + "x" + std::to_string(defaults.height);
     a.dark = formatLevel(defaults.dark);
@@ -403,6 +487,33 @@ int main(int argc, char** argv) {
         ->capture_default_str()
         ->type_name("V|LO:HI");
     app.add_option("--curve", a.curve, "angle the symbol subtends on a cylinder, degrees")
+        ->capture_default_str()
+        ->type_name("V|LO:HI");
+    app.add_option("--defocus", a.defocus,
+                   "defocus blur (disk with a small Gaussian), sigma equivalent in module widths")
+        ->capture_default_str()
+        ->type_name("V|LO:HI");
+    app.add_option("--perspective", a.perspective,
+                   "module width at the right end relative to the left end, minus 1 (flat symbols)")
+        ->capture_default_str()
+        ->type_name("V|LO:HI");
+    app.add_option("--label-margin", a.labelMargin,
+                   "label edge this many modules beyond the outer bars; negative: over the quiet zones")
+        ->capture_default_str()
+        ->type_name("V|LO:HI");
+    app.add_option("--add-on", a.addOn,
+                   "EAN-2/EAN-5 add-on digits; in a batch, comma-separated choices, '?' = random digit")
+        ->type_name("DIGITS|CHOICES");
+    app.add_option("--add-on-gap", a.addOnGap, "light modules between the symbol and its add-on")
+        ->capture_default_str()
+        ->type_name("V|LO:HI");
+    app.add_option("--glare", a.glare, "peak of a vertical specular highlight, grey levels")
+        ->capture_default_str()
+        ->type_name("V|LO:HI");
+    app.add_option("--glare-x", a.glareX, "centre of the highlight, fraction of the frame width")
+        ->capture_default_str()
+        ->type_name("V|LO:HI");
+    app.add_option("--glare-width", a.glareWidth, "sigma of the highlight, fraction of the frame width")
         ->capture_default_str()
         ->type_name("V|LO:HI");
 

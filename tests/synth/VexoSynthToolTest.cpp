@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -29,22 +32,31 @@ protected:
 
 TEST_F(VexoSynthToolTest, BadArgumentsExitWithStatusTwoAndAMessage) {
     const char* cases[] = {
-        "",                                                          // neither mode
-        "--bogus",                                                   // unknown option
-        "--type code39 --digits 123 --out f.png",                    // unknown type
-        "--type ean13 --digits 4006381333932 --out f.png",           // wrong check digit
-        "--type ean13 --digits 400638133393",                        // no --out
-        "--type ean13 --digits 400638133393 --out f.png --blur 0:1", // range for one frame
-        "--type ean13 --digits 400638133393 --out f.png --blur -1",  // out of range
-        "--type ean13 --digits 400638133393 --out f.png --blur abc", // not a number
-        "--type ean13 --digits 400638133393 --out f.png --size 640", // not WxH
-        "--type ean13 --digits 400638133393 --out f.png --dark 1,2", // not V or R,G,B
-        "--type ean13 --digits 400638133393 --out f.png --count 3",  // batch option
-        "--out-dir d --count 0",                                     // no frames
-        "--out-dir d --count 3 --span 0.8:0.5",                      // LO above HI
-        "--out-dir d --count 3 --curve 0:200",                       // end out of range
-        "--out-dir d --count 3 --types ean13,qr",                    // unknown type
-        "--out-dir d --count 3 --digits 400638133393",               // one-frame option
+        "",                                                                            // neither mode
+        "--bogus",                                                                     // unknown option
+        "--type code39 --digits 123 --out f.png",                                      // unknown type
+        "--type ean13 --digits 4006381333932 --out f.png",                             // wrong check digit
+        "--type ean13 --digits 400638133393",                                          // no --out
+        "--type ean13 --digits 400638133393 --out f.png --blur 0:1",                   // range for one frame
+        "--type ean13 --digits 400638133393 --out f.png --blur -1",                    // out of range
+        "--type ean13 --digits 400638133393 --out f.png --blur abc",                   // not a number
+        "--type ean13 --digits 400638133393 --out f.png --size 640",                   // not WxH
+        "--type ean13 --digits 400638133393 --out f.png --dark 1,2",                   // not V or R,G,B
+        "--type ean13 --digits 400638133393 --out f.png --count 3",                    // batch option
+        "--out-dir d --count 0",                                                       // no frames
+        "--out-dir d --count 3 --span 0.8:0.5",                                        // LO above HI
+        "--out-dir d --count 3 --curve 0:200",                                         // end out of range
+        "--out-dir d --count 3 --types ean13,qr",                                      // unknown type
+        "--out-dir d --count 3 --digits 400638133393",                                 // one-frame option
+        "--type ean13 --digits 400638133393 --out f.png --defocus -1",                 // negative defocus
+        "--type ean13 --digits 400638133393 --out f.png --perspective 1",              // |perspective| >= 1
+        "--type ean13 --digits 400638133393 --out f.png --perspective 0.2 --curve 20", // not flat
+        "--type ean13 --digits 400638133393 --out f.png --add-on 123",    // neither 2 nor 5 digits
+        "--type ean13 --digits 400638133393 --out f.png --add-on ??",     // random in one frame
+        "--type ean13 --digits 400638133393 --out f.png --add-on 12,34",  // choices in one frame
+        "--type ean13 --digits 400638133393 --out f.png --glare-width 0", // no width
+        "--out-dir d --count 3 --add-on ,??,1?3",                         // a bad choice
+        "--out-dir d --count 3 --perspective -1:0.5",                     // end out of range
     };
     for (const char* args : cases) {
         EXPECT_EQ(synth(args), 2) << args;
@@ -83,14 +95,62 @@ TEST_F(VexoSynthToolTest, BatchWritesFramesReadingsAndAnIndexThatRendersThemAgai
     // Every row holds all it takes to render its frame again in one-frame mode.
     for (size_t r : {0u, 7u}) {
         std::string args = "--out again.png";
-        for (const char* column : {"type", "digits", "seed", "size", "span", "module-px", "offset-x",
-                                   "offset-y", "bar-height", "dark", "light", "background", "blur",
-                                   "ink-spread", "noise", "gradient-x", "gradient-y", "tilt", "curve"})
-            args += std::string(" --") + column + " " + t.at(r, column);
+        for (const char* column :
+             {"type",         "digits",     "seed",       "size",  "span",       "module-px",  "offset-x",
+              "offset-y",     "bar-height", "dark",       "light", "background", "blur",       "ink-spread",
+              "noise",        "gradient-x", "gradient-y", "tilt",  "curve",      "defocus",    "perspective",
+              "label-margin", "add-on",     "add-on-gap", "glare", "glare-x",    "glare-width"})
+            args += std::string(" --") + column + " " + quote(t.at(r, column));
         if (t.at(r, "colour") == "1") args += " --colour";
         if (t.at(r, "rotate180") == "1") args += " --rotate180";
         ASSERT_EQ(synth(args), 0) << args << ": " << stderrText();
         EXPECT_EQ(stdoutText(), t.at(r, "reading") + "\n");
+        EXPECT_EQ(readFile(dir_ / "again.png"), readFile(dir_ / ("a/" + t.at(r, "file")))) << args;
+    }
+}
+
+TEST_F(VexoSynthToolTest, PhotoEffectsHaveOptionsAndColumnsAfterTheOldOnes) {
+    const std::string oldColumns =
+        "file\treading\ttype\tdigits\tseed\tsize\tcolour\tspan\tmodule-px\toffset-x\toffset-y\t"
+        "bar-height\tdark\tlight\tbackground\tblur\tink-spread\tnoise\tgradient-x\tgradient-y\t"
+        "tilt\tcurve\trotate180\tsymbol-left\tsymbol-right\tmodule-width-px\tblur-sigma-px\t";
+    const std::string batch = "--count 10 --seed 9 --size 320x240 --defocus 0.3:1.5 --perspective -0.3:0.3 "
+                              "--label-margin -1:12 --add-on ,??,????? --add-on-gap 7:12 --glare 0:90 "
+                              "--glare-x 0.2:0.8 --glare-width 0.05:0.2 --noise 2";
+    ASSERT_EQ(synth("--out-dir a " + batch), 0) << stderrText();
+    const std::string index = readFile(dir_ / "a/index.tsv");
+    ASSERT_EQ(index.substr(0, oldColumns.size()), oldColumns);
+    Table t = readTable(dir_ / "a/index.tsv");
+    const std::vector<std::string> added = {"defocus", "glare-x", "glare-width", "add-on-left",
+                                            "add-on-right"};
+    for (const std::string& column : added)
+        EXPECT_NE(std::find(t.header.begin() + 27, t.header.end(), column), t.header.end()) << column;
+    EXPECT_EQ(t.header.back(), "add-on-right");
+
+    // Drawn per frame: add-ons of each kind, the ranges within their ends.
+    std::set<size_t> addOnLengths;
+    ASSERT_EQ(t.rows.size(), 10u);
+    for (size_t r = 0; r < t.rows.size(); ++r) {
+        addOnLengths.insert(t.at(r, "add-on").size());
+        const double defocus = std::stod(t.at(r, "defocus"));
+        EXPECT_TRUE(defocus >= 0.3 && defocus <= 1.5) << defocus;
+        EXPECT_DOUBLE_EQ(std::stod(t.at(r, "blur-sigma-px")),
+                         defocus * std::stod(t.at(r, "module-width-px")));
+        const bool hasAddOn = !t.at(r, "add-on").empty();
+        EXPECT_EQ(std::stod(t.at(r, "add-on-right")) > std::stod(t.at(r, "symbol-right")), hasAddOn) << r;
+    }
+    EXPECT_EQ(addOnLengths, (std::set<size_t>{0, 2, 5}));
+
+    // Any row renders again in one-frame mode from its columns.
+    for (size_t r = 0; r < t.rows.size(); ++r) {
+        std::string args = "--out again.png";
+        for (const char* column :
+             {"type",         "digits",     "seed",       "size",  "span",       "module-px",  "offset-x",
+              "offset-y",     "bar-height", "dark",       "light", "background", "blur",       "ink-spread",
+              "noise",        "gradient-x", "gradient-y", "tilt",  "curve",      "defocus",    "perspective",
+              "label-margin", "add-on",     "add-on-gap", "glare", "glare-x",    "glare-width"})
+            args += std::string(" --") + column + " " + quote(t.at(r, column));
+        ASSERT_EQ(synth(args), 0) << args << ": " << stderrText();
         EXPECT_EQ(readFile(dir_ / "again.png"), readFile(dir_ / ("a/" + t.at(r, "file")))) << args;
     }
 }
