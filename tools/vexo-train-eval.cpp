@@ -3,10 +3,11 @@
 //
 //   vexo-train-eval [--models DIR] [--frames N] [--sigmas 0.3,0.5,...]
 //                   [--readers scanline,hybrid,hmm,zbar,zxing] [--realset DIR]
+//                   [--scene plain|label|defocus|small] [--blur-check]
 //
 // Frames: 640 x 480 colour, the symbol's bars over 45 to 60 % of the width,
 // sensor noise sigma 3, EAN-13, UPC-A, EAN-8 and UPC-E in turn with random
-// digits. Per sigma (modules) it prints each reader's rate of correct
+// digits (other scenes: see sceneSettings). Per sigma (modules) it prints each reader's rate of correct
 // readings and its misreads (valid readings of another number), and the
 // median relative error of the blur estimate against the models' blur unit.
 // No expected type is given to any reader.
@@ -229,8 +230,29 @@ int32_t detectorType(SymbolType t) {
                                    : BlurDetector::kEAN13;
 }
 
+// The rendered scenes: "plain" a label over the whole frame; "label" a
+// label ending 12 modules beyond the bars, as most real labels do; "defocus"
+// that with the defocus blur of a fixed-focus lens; "small" 240 x 240 frames
+// at 1.2 to 2 pixels a module with a defocus blur, like the blurred photos.
+synth::RenderSettings sceneSettings(const std::string& scene, double sigma, synth::Random& rng) {
+    synth::RenderSettings s;
+    s.colour = true;
+    s.span = rng.uniform(0.45, 0.60);
+    s.noise = 3.0;
+    s.blur = sigma;
+    if (scene == "plain") return s;
+    s.labelMargin = 12.0;
+    if (scene == "label") return s;
+    s.blur = 0.0;
+    s.defocus = sigma;
+    if (scene == "defocus") return s;
+    s.width = s.height = 240;
+    s.moduleWidth = rng.uniform(1.2, 2.0);
+    return s;
+}
+
 void renderedTable(std::vector<Named>& readers, const BlurDetector& blur, const std::vector<double>& sigmas,
-                   int frames) {
+                   int frames, const std::string& scene) {
     std::printf("| sigma |");
     for (const Named& r : readers) std::printf(" %s |", r.name.c_str());
     std::printf(" blur error |\n|---|");
@@ -245,12 +267,9 @@ void renderedTable(std::vector<Named>& readers, const BlurDetector& blur, const 
             const SymbolType type = types[i % 4];
             const std::optional<synth::Symbol> symbol =
                 synth::makeSymbol(type, train::randomDigits(type, rng));
-            synth::RenderSettings s;
-            s.colour = true;
-            s.span = rng.uniform(0.45, 0.60);
-            s.noise = 3.0;
-            s.blur = sigma;
+            const synth::RenderSettings s = sceneSettings(scene, sigma, rng);
             const std::optional<synth::Frame> rendered = synth::renderFrame(*symbol, s, rng.next());
+            if (!rendered) continue;
             Frame f;
             f.width = rendered->width;
             f.height = rendered->height;
@@ -440,6 +459,7 @@ int main(int argc, char** argv) {
     std::string realset = VEXO_SOURCE_REALSET_DIR;
     bool noRendered = false;
     bool blurCheck = false;
+    std::string scene = "plain";
     CLI::App app("Decode rates of the trained models beside zbar and zxing-cpp.");
     app.add_option("--models", models, "folder of symbol_templates.bin and blur_model.bin")
         ->capture_default_str();
@@ -450,6 +470,9 @@ int main(int argc, char** argv) {
     app.add_option("--readers", readerList, "readers to compare")->capture_default_str();
     app.add_option("--realset", realset, "folder of real photos ('' to skip)")->capture_default_str();
     app.add_flag("--no-rendered", noRendered, "only the real photos");
+    app.add_option("--scene", scene, "rendered scene: plain, label, defocus or small")
+        ->check(CLI::IsMember({"plain", "label", "defocus", "small"}))
+        ->capture_default_str();
     app.add_flag("--blur-check", blurCheck,
                  "only the blur estimate: across frame sizes and module widths, and on upca-6");
     CLI11_PARSE(app, argc, argv);
@@ -465,8 +488,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!noRendered) {
-        std::printf("Rendered colour frames, %d per sigma: correct readings (misreads)\n\n", frames);
-        renderedTable(readers, blur, sigmas, frames);
+        std::printf("Rendered colour frames (%s), %d per sigma: correct readings (misreads)\n\n", scene.c_str(),
+                    frames);
+        renderedTable(readers, blur, sigmas, frames, scene);
     }
     if (!realset.empty()) realTable(readers, realset);
     return 0;

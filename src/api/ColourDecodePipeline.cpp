@@ -24,14 +24,21 @@ struct ColourSteps {
     TempDecodeData<float>& temp;
     RunRecords& records;
     ResultChoice& choice;
+    bool prepared = false; // the HMM signal of this frame is in temp
 
-    // The scan-line attempt of the hybrid algorithm.
-    bool scanLineRead(const KiroImageView<KiroRGB>& working, DecodeResult& result, BCTypes type, short rowOffset,
-                      float curvature)
+    // The scan-line attempt of the hybrid algorithm. On a frame blurred past
+    // kScanLineBlurLimit the scan-line decoder's valid readings are now and
+    // then wrong (1/7 and 2/8 swaps that keep the check digit), so there its
+    // reading is offered as merely promising and the HMM path decides.
+    bool scanLineRead(const KiroImageView<KiroRGB>& frame, const KiroImageView<KiroRGB>& working,
+                      DecodeResult& result, BCTypes type, short rowOffset, float curvature)
     {
         DecodeResult scanned;
         scanLine.decode(working, scanned, type, rowOffset, curvature, {});
         scanned.usedWholeImageWidth = false;
+        const BCDTypes readType = bcTypeToBCDType(scanned.bcType);
+        if (scanned.valid && tooBlurredForScanLine(frame, rowOffset, readType))
+            scanned.valid = readType == EAN8 && hmmAgrees(scanned);
         if (!scanned.valid) {
             choice.offer(scanned);
             return false;
@@ -42,6 +49,31 @@ struct ColourSteps {
         }
         result = scanned;
         return true;
+    }
+
+    // Prepares the HMM signal (kept for the HMM path) and asks whether its
+    // blur, as the model of the type read sees it, is past the scan-line limit.
+    bool tooBlurredForScanLine(const KiroImageView<KiroRGB>& frame, short rowOffset, int32_t readType)
+    {
+        hmm.prepare_signal(frame, rowOffset, temp);
+        prepared = true;
+        if (temp.stage <= 3) return false;
+        return hmm.get_blur_detector().detect_blur(temp.blurFeatures, readType) > scanLineBlurLimit;
+    }
+
+    // The hybrid algorithm does not run the HMM decoder for EAN-8 on its
+    // own; a blurred EAN-8 reading of the scan-line decoder stands when the
+    // HMM decoder reads the same number from the frame.
+    bool hmmAgrees(const DecodeResult& scanned)
+    {
+        HMMBarcodeDecoder* decoder = hmm.get_decoder(EAN8);
+        if (decoder == nullptr || temp.stage <= 3) return false;
+        temp.blur = hmm.get_blur_detector().detect_blur(temp.blurFeatures, EAN8);
+        temp.blurHint = false;
+        temp.stage = 5;
+        DecodeResult check;
+        decoder->decode(check, temp);
+        return check.valid && check.barcode == scanned.barcode;
     }
 
     void decide()
@@ -105,10 +137,11 @@ void VexoBarcodeDecoder::decodeColour(const KiroImageView<KiroRGB>& frame, const
     RunRecords records = makeRunRecords(algorithm);
     ResultChoice choice;
     ColourSteps steps{algorithm, *scanLineDecoder, *hmmDecoder, *tempData, records, choice};
-    bool read = algorithm == DECODE_HYBRID && steps.scanLineRead(working, result, type, rowOffset, curvature);
+    bool read =
+        algorithm == DECODE_HYBRID && steps.scanLineRead(frame, working, result, type, rowOffset, curvature);
     if (!read) {
         // The HMM path reads the whole frame: cropWidth does not reach it.
-        hmmDecoder->prepare_signal(frame, rowOffset, *tempData);
+        if (!steps.prepared) hmmDecoder->prepare_signal(frame, rowOffset, *tempData);
         steps.decide();
         read = steps.hmmRead(result);
     }

@@ -17,7 +17,9 @@ namespace vexo {
 // The blur window of the hybrid algorithm: at or below the lower bound the
 // scan-line decoder, which has already failed, is the better reader; above the
 // upper bound not even the HMM decoder reads.
-inline constexpr float lowerBlurBound = 0.85f;
+inline constexpr float lowerBlurBound = 0.6f;
+// Past this blur the scan-line decoder's readings are not taken on their own.
+inline constexpr float scanLineBlurLimit = 1.0f;
 inline constexpr float upperBlurBound = 1.65f;
 
 // What the pipeline did for one HMM type; copied into the result's runInfos.

@@ -57,8 +57,9 @@ VexoBarcodeDecoder::VexoBarcodeDecoder(DecodeAlgorithm algorithm_, const char* t
     }
     if (algorithm != DECODE_HYBRID && algorithm != DECODE_HMM) return; // builds nothing
 
-    std::vector<BCDTypes> hmmTypes = {EAN13, UPCE};
-    if (algorithm == DECODE_HMM) hmmTypes.push_back(EAN8);
+    // The hybrid algorithm decodes EAN-8 with the HMM only to check a
+    // scan-line reading of a blurred frame.
+    std::vector<BCDTypes> hmmTypes = {EAN13, UPCE, EAN8};
     // The HMM side always uses its parameter set 1, whatever the camera profile.
     hmmDecoder = std::make_unique<HMMBarcodeMultiDecoder>(1, templateModelPath ? templateModelPath : "",
                                                           blurModelPath ? blurModelPath : "", hmmTypes);

@@ -177,12 +177,13 @@ BPPotential<T> BPPotential<T>::compute_product(const BPPotential& right, IdxCach
     result.set_layout(std::move(merged));
     result.data.assign(result.size, BPValueOps<T>::unit());
     result.allocated = true;
+    // The cache entry is written only once its tables are complete: an
+    // allocation that fails on the way leaves it as it was (empty, and so
+    // not used), never with sizes that promise tables it does not hold.
+    std::vector<int> left_indices, right_indices;
     if (entry) {
-        entry->result_shape = BPPotential(result.layout, n, result.size, index_cache);
-        entry->left_indices.assign(result.size, 0);
-        entry->right_indices.assign(result.size, 0);
-        entry->left_size = size;
-        entry->right_size = right.size;
+        left_indices.assign(result.size, 0);
+        right_indices.assign(result.size, 0);
     }
 
     const std::vector<int>& dims = result.get_dimensions();
@@ -190,8 +191,8 @@ BPPotential<T> BPPotential<T>::compute_product(const BPPotential& right, IdxCach
     unsigned a = 0, b = 0;
     for (unsigned i = 0; i < result.size; ++i) {
         if (entry) {
-            entry->left_indices[i] = static_cast<int>(a);
-            entry->right_indices[i] = static_cast<int>(b);
+            left_indices[i] = static_cast<int>(a);
+            right_indices[i] = static_cast<int>(b);
         }
         result.data[i] = BPValueOps<T>::product(data[a], right.data[b]);
         for (unsigned k = n; k-- > 0;) {
@@ -202,6 +203,14 @@ BPPotential<T> BPPotential<T>::compute_product(const BPPotential& right, IdxCach
             b -= step_b[k] * dims[k];
             counter[k] = 0;
         }
+    }
+    if (entry) {
+        entry->left_indices.clear();
+        entry->result_shape = BPPotential(result.layout, n, result.size, index_cache);
+        entry->right_indices = std::move(right_indices);
+        entry->left_size = size;
+        entry->right_size = right.size;
+        entry->left_indices = std::move(left_indices);
     }
     return result;
 }

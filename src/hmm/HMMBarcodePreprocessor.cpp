@@ -128,32 +128,38 @@ template bool HMMBarcodePreprocessor::extract_1d_signal<KiroRGB>(const KiroImage
 void HMMBarcodePreprocessor::generate_limits_kernel(int width) {
     if (width == kernels.width || width <= 0) return;
     // The current set becomes the other one; the other one, if it is of
-    // this width, becomes current, else it is rebuilt.
-    std::swap(kernels, other_kernels);
-    if (width == kernels.width) return;
-    kernels.width = width;
-
+    // this width, becomes current, else a new one is built. A set takes its
+    // width only once it is complete, so a build that fails (an allocation)
+    // leaves no set whose width promises kernels it does not hold.
+    if (width == other_kernels.width) {
+        std::swap(kernels, other_kernels);
+        return;
+    }
+    KernelSet built;
     const float expected = float(width) * (params->expected_right_fraction - params->expected_left_fraction);
-    kernels.smooth_sigma = expected * params->smooth_sigma_fraction;
-    kernels.edge_sigma = expected * params->edge_sigma_fraction;
+    built.smooth_sigma = expected * params->smooth_sigma_fraction;
+    built.edge_sigma = expected * params->edge_sigma_fraction;
     const float offset = std::floor(expected * params->quiet_zone_offset_fraction + 0.5f);
-    kernels.quiet_zone_offset = std::fabs(offset) < 1.0e9f ? int32_t(offset) : 0;
+    built.quiet_zone_offset = std::fabs(offset) < 1.0e9f ? int32_t(offset) : 0;
 
-    kernels.smoothing_length = kernelLength(kernels.smooth_sigma);
-    kernels.edge_length = kernelLength(kernels.edge_sigma);
+    built.smoothing_length = kernelLength(built.smooth_sigma);
+    built.edge_length = kernelLength(built.edge_sigma);
 
-    kernels.smoothing_kernel = makeGaussianKernel<float>(kernels.smoothing_length, kernels.smooth_sigma);
-    kernels.smoothing_kernel.normalize();
+    built.smoothing_kernel = makeGaussianKernel<float>(built.smoothing_length, built.smooth_sigma);
+    built.smoothing_kernel.normalize();
 
-    KiroKernel<float> g = makeGaussianKernel<float>(kernels.edge_length, kernels.edge_sigma);
+    KiroKernel<float> g = makeGaussianKernel<float>(built.edge_length, built.edge_sigma);
     g.normalize();
-    const uint32_t n = kernels.edge_length;
+    const uint32_t n = built.edge_length;
     std::vector<float> e(n);
     e[0] = -0.5f * g.data[1];
     for (uint32_t i = 1; i + 1 < n; ++i)
         e[i] = 0.5f * g.data[i - 1] + 0.0f * g.data[i] + -0.5f * g.data[i + 1];
     e[n - 1] = 0.5f * g.data[n - 2];
-    kernels.edge_kernel = KiroKernel<float>(std::move(e));
+    built.edge_kernel = KiroKernel<float>(std::move(e));
+    built.width = width;
+    other_kernels = std::move(kernels);
+    kernels = std::move(built);
 }
 
 // Edge search over the window of N' samples that starts at column B' of the

@@ -11,7 +11,7 @@ TEST(RunRecords, HybridBlurWindow)
     const struct {
         float blur;
         int32_t decision;
-    } cases[] = {{-1.0f, 0}, {0.5f, 0}, {0.85f, 0}, {0.8500001f, 1}, {1.2f, 1},
+    } cases[] = {{-1.0f, 0}, {0.5f, 0}, {0.6f, 0}, {0.6000001f, 1}, {0.85f, 1}, {1.2f, 1},
                  {1.65f, 1}, {1.66f, 0}, {NAN, 0},  {INFINITY, 0}};
     for (const auto& c : cases) EXPECT_EQ(hybridDecision(c.blur), c.decision) << c.blur;
 }

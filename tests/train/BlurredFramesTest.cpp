@@ -147,11 +147,8 @@ TEST(ShippedModels, RefinedLimitsLieOnTheTrueEdges) {
                                                   uint32_t(r.frame.width),
                                                   reinterpret_cast<KiroRGB*>(r.frame.pixels.data()));
                 TempDecodeData<float> temp;
-                hmm.get_preprocessor().preprocess_and_find_limits(view, 0, temp);
-                ASSERT_EQ(temp.stage, 3);
-                temp.signalValues.assign(temp.signal.row(0), temp.signal.row(0) + temp.signal.width);
-                ASSERT_TRUE(hmm.get_blur_detector().compute_features(temp.signalValues, temp.leftLimit,
-                                                                     temp.rightLimit, temp.blurFeatures));
+                hmm.prepare_signal(view, 0, temp);
+                ASSERT_EQ(temp.stage, 4);
                 temp.blur = hmm.get_blur_detector().detect_blur(temp.blurFeatures, int32_t(c.decoder));
                 temp.blurHint = false;
                 temp.stage = 5;
