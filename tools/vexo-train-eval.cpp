@@ -278,10 +278,14 @@ void renderedTable(std::vector<Named>& readers, const BlurDetector& blur, const 
             fillGrey(f);
             for (size_t r = 0; r < readers.size(); ++r) {
                 const std::string got = readers[r].reader->read(f);
-                if (got == f.expected)
+                if (got == f.expected) {
                     ++read[r];
-                else if (!got.empty())
+                } else if (!got.empty()) {
                     ++misread[r];
+                    // Enough to render the frame again with vexo-synth.
+                    std::fprintf(stderr, "misread by %s: sigma %.2f frame %d, %s read as %s\n",
+                                 readers[r].name.c_str(), sigma, i, f.expected.c_str(), got.c_str());
+                }
             }
             if (const auto features = train::frameFeatures(*rendered)) {
                 const double truth = train::kBlurLevelPerSigma * sigma;

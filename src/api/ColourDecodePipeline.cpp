@@ -6,14 +6,21 @@
 
 #include "api/RunRecords.h"
 #include "hmm/HMMBarcodeMultiDecoder.h"
+#include "hmm/QuietZones.h"
 #include "hmm/TempDecodeData.h"
 #include "scanline/BarcodeDecoder.h"
 #include "symbology/BCDTypes.h"
+
+#include <algorithm>
+#include <array>
 
 
 using namespace vexo;
 
 namespace {
+
+// The most a quiet zone may vary, as a share of the contrast of the bars.
+constexpr float kQuietZoneShare = 0.4f;
 
 // Steps of the pipeline after the run records are set up; true when a valid
 // reading was copied into result, otherwise the results made went to choice.
@@ -26,20 +33,37 @@ struct ColourSteps {
     ResultChoice& choice;
     bool prepared = false; // the HMM signal of this frame is in temp
 
-    // The scan-line attempt of the hybrid algorithm. On a frame blurred past
-    // kScanLineBlurLimit the scan-line decoder's valid readings are now and
-    // then wrong (1/7 and 2/8 swaps that keep the check digit), so there its
-    // reading is offered as merely promising and the HMM path decides.
+    // The scan-line attempt of the hybrid algorithm; true when it settles the
+    // frame (result then holds its reading, valid or not). On a blurred frame
+    // the scan-line decoder's valid readings are now and then wrong (1/7 and
+    // 2/8 swaps that keep the check digit), so the HMM decoder checks them:
+    // past scanLineBlurLimit a reading is merely promising and the HMM path
+    // decides (an EAN-8 reading, which that path does not decode, stands
+    // when the HMM decoder reads the same number); inside the HMM's window
+    // a reading that the HMM decoder reads as another valid number stands
+    // for neither (a blurred EAN-8 and UPC-E are also taken for each other,
+    // so for either both are asked).
     bool scanLineRead(const KiroImageView<KiroRGB>& frame, const KiroImageView<KiroRGB>& working,
                       DecodeResult& result, BCTypes type, short rowOffset, float curvature)
     {
         DecodeResult scanned;
         scanLine.decode(working, scanned, type, rowOffset, curvature, {});
         scanned.usedWholeImageWidth = false;
-        const BCDTypes readType = bcTypeToBCDType(scanned.bcType);
-        if (scanned.valid && tooBlurredForScanLine(frame, rowOffset, readType))
-            scanned.valid = readType == EAN8 && hmmAgrees(scanned);
-        if (!scanned.valid) {
+        bool settled = scanned.valid;
+        if (scanned.valid) {
+            const BCDTypes readType = bcTypeToBCDType(scanned.bcType);
+            const float blur = blurOf(frame, rowOffset, readType);
+            if (readType != EAN13 && !quietBeside(scanned, frame, working)) {
+                scanned.valid = false;
+                settled = false;
+            } else if (blur > scanLineBlurLimit) {
+                scanned.valid = readType == EAN8 && hmmReading(EAN8, blur).barcode == scanned.barcode;
+                settled = scanned.valid;
+            } else if (blur > lowerBlurBound && hmmReadsOtherwise(scanned, readType)) {
+                scanned.valid = false;
+            }
+        }
+        if (!settled) {
             choice.offer(scanned);
             return false;
         }
@@ -51,29 +75,61 @@ struct ColourSteps {
         return true;
     }
 
-    // Prepares the HMM signal (kept for the HMM path) and asks whether its
-    // blur, as the model of the type read sees it, is past the scan-line limit.
-    bool tooBlurredForScanLine(const KiroImageView<KiroRGB>& frame, short rowOffset, int32_t readType)
+    // Whether a short symbol (EAN-8, UPC-E) that the scan-line decoder read
+    // has quiet zones beside it in the HMM signal: one read from part of a
+    // longer symbol has bars there. The signal's own contrast between the
+    // bars sets the level; working is the frame less its cropped columns.
+    bool quietBeside(const DecodeResult& scanned, const KiroImageView<KiroRGB>& frame,
+                     const KiroImageView<KiroRGB>& working)
+    {
+        if (!scanned.hasBounds || temp.stage <= 2) return true;
+        const float crop = float((frame.width - working.width) / 2);
+        const float left = crop + scanned.leftPos * float(working.width);
+        const float right = crop + scanned.rightPos * float(working.width);
+        const float modules = bcTypeToBCDType(scanned.bcType) == EAN8 ? 67.0f : 51.0f;
+        const KiroImageView<float>& s = temp.signal;
+        if (!(left >= 0.0f && right < float(s.width) && right > left)) return true;
+        const auto [lo, hi] = std::minmax_element(s.data + size_t(left), s.data + size_t(right) + 1);
+        return quietZonesLevel(s, left, right, (right - left) / modules, kQuietZoneShare * (*hi - *lo));
+    }
+
+    // Prepares the HMM signal (kept for the HMM path) and estimates its blur
+    // with the model of the type read; -1 without an estimate.
+    float blurOf(const KiroImageView<KiroRGB>& frame, short rowOffset, int32_t readType)
     {
         hmm.prepare_signal(frame, rowOffset, temp);
         prepared = true;
-        if (temp.stage <= 3) return false;
-        return hmm.get_blur_detector().detect_blur(temp.blurFeatures, readType) > scanLineBlurLimit;
+        if (temp.stage <= 3) return -1.0f;
+        return hmm.get_blur_detector().detect_blur(temp.blurFeatures, readType);
     }
 
-    // The hybrid algorithm does not run the HMM decoder for EAN-8 on its
-    // own; a blurred EAN-8 reading of the scan-line decoder stands when the
-    // HMM decoder reads the same number from the frame.
-    bool hmmAgrees(const DecodeResult& scanned)
+    // Whether the HMM decoder reads the frame as another valid number: as the
+    // type read, and for a short type as the other short type too.
+    bool hmmReadsOtherwise(const DecodeResult& scanned, BCDTypes readType)
     {
-        HMMBarcodeDecoder* decoder = hmm.get_decoder(EAN8);
-        if (decoder == nullptr || temp.stage <= 3) return false;
-        temp.blur = hmm.get_blur_detector().detect_blur(temp.blurFeatures, EAN8);
+        std::array<BCDTypes, 2> asked{readType, BCD_NONE};
+        if (readType != EAN13) asked[1] = readType == EAN8 ? UPCE : EAN8;
+        for (BCDTypes t : asked) {
+            if (t == BCD_NONE) continue;
+            const DecodeResult check = hmmReading(t, hmm.get_blur_detector().detect_blur(temp.blurFeatures, t));
+            if (check.valid && check.barcode != scanned.barcode) return true;
+        }
+        return false;
+    }
+
+    // The HMM decoder's valid reading of the prepared frame as this type, or
+    // an invalid result.
+    DecodeResult hmmReading(BCDTypes readType, float blur)
+    {
+        DecodeResult check;
+        HMMBarcodeDecoder* decoder = hmm.get_decoder(readType);
+        if (decoder == nullptr || temp.stage <= 3) return check;
+        temp.blur = blur;
         temp.blurHint = false;
         temp.stage = 5;
-        DecodeResult check;
         decoder->decode(check, temp);
-        return check.valid && check.barcode == scanned.barcode;
+        if (!check.valid) check.barcode.clear();
+        return check;
     }
 
     void decide()

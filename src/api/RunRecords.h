@@ -18,7 +18,8 @@ namespace vexo {
 // scan-line decoder, which has already failed, is the better reader; above the
 // upper bound not even the HMM decoder reads.
 inline constexpr float lowerBlurBound = 0.6f;
-// Past this blur the scan-line decoder's readings are not taken on their own.
+// Past this blur the scan-line decoder's readings are not taken on their own;
+// between the lower bound and it the HMM decoder may veto them.
 inline constexpr float scanLineBlurLimit = 1.0f;
 inline constexpr float upperBlurBound = 1.65f;
 

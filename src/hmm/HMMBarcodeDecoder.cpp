@@ -1,6 +1,7 @@
 #include "hmm/HMMBarcodeDecoder.h"
 
 #include "hmm/LogFitPrior.h"
+#include "hmm/QuietZones.h"
 #include "hmm/ResizeSignal.h"
 #include "hmm/SubpixelRefineParabola.h"
 #include "models/SymbolTemplateSet.h"
@@ -200,9 +201,11 @@ void HMMBarcodeDecoder::decode(DecodeResult& result, TempDecodeData<float>& temp
     }
     if (!reached) return;
     // An EAN-8 or UPC-E found inside a longer symbol has bars where its
-    // quiet zones should be.
+    // quiet zones should be; in template units the guard's contrast is 150.
+    constexpr float kQuietZoneRange = 60.0f;
     if (type != EAN13 && result.valid &&
-        !quiet_zones_light(KiroImageView<float>(temp.normalisedSignal), L, R, span / float(format.total_modules()))) {
+        !quietZonesLevel(KiroImageView<float>(temp.normalisedSignal), L, R, span / float(format.total_modules()),
+                         kQuietZoneRange)) {
         result.valid = false;
         result.promising = false;
     }
@@ -210,30 +213,6 @@ void HMMBarcodeDecoder::decode(DecodeResult& result, TempDecodeData<float>& temp
     result.leftPos = L / width;
     result.rightPos = R / width;
     temp.stage = 9;
-}
-
-// The signal in template units from 2.5 to 5.5 modules outside each limit
-// (inside the shortest quiet zone, 7 modules, where a label may end): a
-// quiet zone, even blurred, stays within kQuietZoneRange of one level (the
-// guard's contrast is 150 units); bars of a longer symbol do not. A window
-// that reaches past the signal's ends is not judged.
-bool HMMBarcodeDecoder::quiet_zones_light(const KiroImageView<float>& signal, float left, float right,
-                                          float module) {
-    constexpr float kQuietZoneRange = 60.0f;
-    const int64_t n = signal.width;
-    auto steady = [&](float from, float to) {
-        const int64_t a = saturatingFloor(from);
-        const int64_t b = saturatingFloor(to);
-        if (a < 0 || b >= n || b <= a) return true;
-        float lo = signal.data[a], hi = signal.data[a];
-        for (int64_t i = a + 1; i <= b; ++i) {
-            lo = std::min(lo, signal.data[i]);
-            hi = std::max(hi, signal.data[i]);
-        }
-        return hi - lo <= kQuietZoneRange;
-    };
-    return steady(left - 5.5f * module, left - 2.5f * module) &&
-           steady(right + 2.5f * module, right + 5.5f * module);
 }
 
 // The observation stage, the network and the reading on the resampled

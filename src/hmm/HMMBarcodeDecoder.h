@@ -62,10 +62,6 @@ public:
                                           float& outer_right, float& left_gain, float& left_offset,
                                           float& right_gain, float& right_offset, float& guard_score);
 
-    // Whether the signal (in template units) is level where the quiet zones
-    // of a symbol between the limits lie, as it is not inside a longer symbol.
-    static bool quiet_zones_light(const KiroImageView<float>& signal, float left, float right, float module);
-
     // The signal resampled to four samples per pixel; limits in its samples.
     std::pair<float, float> resize_1d_signal(const KiroImageView<float>& signal, float left, float right,
                                              KiroImage<float>& out) const;

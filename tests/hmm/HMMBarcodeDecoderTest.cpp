@@ -1,5 +1,6 @@
 #include "hmm/HMMBarcodeDecoder.h"
 #include "hmm/HMMBarcodePreprocessor.h"
+#include "hmm/QuietZones.h"
 #include "hmm/TempDecodeData.h"
 #include "symbology/DecodeResult.h"
 
@@ -303,7 +304,7 @@ TEST_F(HMMDecodeTest, AShortTypeWithBarsInItsQuietZonesIsNotValid) {
     // Bars of a longer symbol 2.5 to 5.5 modules outside the limits.
     std::vector<float> signal(400, 200.0f);
     auto quiet = [&](float l, float r, float m) {
-        return HMMBarcodeDecoder::quiet_zones_light(KiroImageView<float>(400, 1, 400, signal.data()), l, r, m);
+        return quietZonesLevel(KiroImageView<float>(400, 1, 400, signal.data()), l, r, m, 60.0f);
     };
     const float left = 100.0f, right = 300.0f, module = 4.0f;
     EXPECT_TRUE(quiet(left, right, module));

@@ -1,5 +1,6 @@
 // The parts of vexo-decode that decide what is decoded: turns, bands,
 // windows, the quiet-zone check on window readings, and file names.
+#include "decode/BarBands.h"
 #include "decode/DebugImage.h"
 #include "decode/FrameDecoder.h"
 #include "decode/ImageTurn.h"
@@ -145,6 +146,36 @@ TEST(DebugImagePath, NumbersTheImagesOfSeveralFiles) {
     EXPECT_EQ(debugImagePath("out.png", 0, 1), "out.png");
     EXPECT_EQ(debugImagePath("dir/out.png", 1, 3), "dir/out-2.png");
     EXPECT_EQ(debugImagePath("out", 0, 2), "out-1");
+}
+
+} // namespace
+
+namespace {
+
+TEST(BarBands, TheBandsCrossTheBarsNotTheTextBelowThem) {
+    // A 120 x 90 frame: vertical bars over rows 20 to 49, a line of "text"
+    // (short marks of random widths) over rows 56 to 63, flat elsewhere.
+    std::vector<unsigned char> pixels(120 * 90, 200);
+    for (uint32_t y = 20; y < 50; ++y)
+        for (uint32_t x = 20; x < 100; ++x)
+            if ((x / 3) % 2 == 0 || (x / 7) % 3 == 0) pixels[y * 120 + x] = 40;
+    for (uint32_t y = 56; y < 64; ++y)
+        for (uint32_t x = 20; x < 100; ++x)
+            if (((x * 7 + y * 13) / 5) % 2 == 0) pixels[y * 120 + x] = 60;
+    const LoadedImage frame = image(120, 90, pixels);
+    const std::vector<short> offsets = barBandOffsets(frame, 3);
+    ASSERT_EQ(offsets.size(), 3u);
+    for (short offset : offsets) {
+        const int row = 45 + offset;
+        EXPECT_GE(row, 20) << offset;
+        EXPECT_LT(row, 50) << offset;
+    }
+    // At least a 36th of the height apart (3 rows here).
+    EXPECT_GE(std::abs(offsets[0] - offsets[1]), 3);
+    // Nothing to rank on a flat frame, or when nothing is asked.
+    EXPECT_TRUE(barBandOffsets(image(120, 90, std::vector<unsigned char>(120 * 90, 128)), 3).empty());
+    EXPECT_TRUE(barBandOffsets(frame, 0).empty());
+    EXPECT_TRUE(barBandOffsets(image(2, 90, std::vector<unsigned char>(2 * 90, 0)), 3).empty());
 }
 
 } // namespace
