@@ -3,7 +3,7 @@
 //
 //   vexo-train-eval [--models DIR] [--frames N] [--sigmas 0.3,0.5,...]
 //                   [--readers scanline,hybrid,hmm,zbar,zxing] [--realset DIR]
-//                   [--scene plain|label|defocus|small] [--blur-check]
+//                   [--scene plain|label|defocus|small|small-defocus] [--blur-check]
 //
 // Frames: 640 x 480 colour, the symbol's bars over 45 to 60 % of the width,
 // sensor noise sigma 3, EAN-13, UPC-A, EAN-8 and UPC-E in turn with random
@@ -233,7 +233,8 @@ int32_t detectorType(SymbolType t) {
 // The rendered scenes: "plain" a label over the whole frame; "label" a
 // label ending 12 modules beyond the bars, as most real labels do; "defocus"
 // that with the defocus blur of a fixed-focus lens; "small" 240 x 240 frames
-// at 1.2 to 2 pixels a module with a defocus blur, like the blurred photos.
+// at 1.2 to 2 pixels a module like the blurred photos, "small-defocus" those
+// with a defocus blur.
 synth::RenderSettings sceneSettings(const std::string& scene, double sigma, synth::Random& rng) {
     synth::RenderSettings s;
     s.colour = true;
@@ -242,12 +243,14 @@ synth::RenderSettings sceneSettings(const std::string& scene, double sigma, synt
     s.blur = sigma;
     if (scene == "plain") return s;
     s.labelMargin = 12.0;
-    if (scene == "label") return s;
-    s.blur = 0.0;
-    s.defocus = sigma;
-    if (scene == "defocus") return s;
-    s.width = s.height = 240;
-    s.moduleWidth = rng.uniform(1.2, 2.0);
+    if (scene == "small" || scene == "small-defocus") {
+        s.width = s.height = 240;
+        s.moduleWidth = rng.uniform(1.2, 2.0);
+    }
+    if (scene == "defocus" || scene == "small-defocus") {
+        s.blur = 0.0;
+        s.defocus = sigma;
+    }
     return s;
 }
 
@@ -474,8 +477,8 @@ int main(int argc, char** argv) {
     app.add_option("--readers", readerList, "readers to compare")->capture_default_str();
     app.add_option("--realset", realset, "folder of real photos ('' to skip)")->capture_default_str();
     app.add_flag("--no-rendered", noRendered, "only the real photos");
-    app.add_option("--scene", scene, "rendered scene: plain, label, defocus or small")
-        ->check(CLI::IsMember({"plain", "label", "defocus", "small"}))
+    app.add_option("--scene", scene, "rendered scene: plain, label, defocus, small or small-defocus")
+        ->check(CLI::IsMember({"plain", "label", "defocus", "small", "small-defocus"}))
         ->capture_default_str();
     app.add_flag("--blur-check", blurCheck,
                  "only the blur estimate: across frame sizes and module widths, and on upca-6");

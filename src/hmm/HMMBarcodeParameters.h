@@ -12,7 +12,9 @@
 struct HMMBarcodeParameters {
     uint8_t device_profile;
 
-    float min_barcode_width = 80.0f; // smallest refined left-to-right distance
+    // Smallest refined left-to-right distance: the shortest symbol (UPC-E, 51
+    // modules) at the 0.9 pixels a module below which nothing reads.
+    float min_barcode_width = 46.0f;
     int32_t num_signal_rows = 3;     // image rows averaged into the signal
     bool resize_antialias = true;    // widen the Lanczos kernel when shrinking
     int32_t resize_method = 1;       // 1 linear, 3 Lanczos; anything else linear
