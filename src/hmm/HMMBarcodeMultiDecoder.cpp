@@ -1,5 +1,7 @@
 #include "hmm/HMMBarcodeMultiDecoder.h"
 
+#include "hmm/AddOnLimit.h"
+
 #include "hmm/TempDecodeData.h"
 #include "hmm/TemplateDump.h"
 #include "models/NPDistribution.h"
@@ -86,6 +88,10 @@ void HMMBarcodeMultiDecoder::prepare_signal(const KiroImageView<KiroRGB>& frame,
                                             TempDecodeData<float>& temp) {
     preprocessor.preprocess_and_find_limits(frame, row_offset, temp);
     if (temp.stage <= 2) return;
+    // Where an EAN-13 or UPC-A would end before an add-on that the first
+    // limits include.
+    const float beforeAddOn = rightLimitBeforeAddOn(temp.signal, temp.leftLimit, temp.rightLimit);
+    if (beforeAddOn != temp.rightLimit) temp.addOnRightLimit = beforeAddOn;
     // A signal without usable limits or contrast gets no features and no
     // blur estimate: the frame stays at stage 3.
     if (blur_detector.compute_span_features(temp.signal.row(0), temp.signal.width, temp.leftLimit,

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -96,6 +97,7 @@ void HMMBarcodePreprocessor::preprocess_and_find_limits(const KiroImageView<Kiro
         find_limits(temp.paddedSignal, limits[2], limits[3], limits[0], limits[1]);
     temp.leftLimit = found.first;
     temp.rightLimit = found.second;
+    temp.addOnRightLimit = std::numeric_limits<float>::quiet_NaN();
     temp.stage = 3;
 }
 

@@ -29,6 +29,9 @@ struct TempDecodeData {
     std::array<float, 4> limitEstimates{};
     float leftLimit = 0.0f;
     float rightLimit = 0.0f;
+    // Where an EAN-13 decode takes the right limit instead of rightLimit:
+    // the end of the symbol before an add-on; NaN when there is none.
+    float addOnRightLimit = 0.0f;
     float refinedLeft = 0.0f;
     float refinedRight = 0.0f;
     std::vector<float> blurFeatures;
