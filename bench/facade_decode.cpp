@@ -109,6 +109,25 @@ BENCHMARK_CAPTURE(BM_Colour, hybrid_no_barcode_text, DECODE_HYBRID, Scene::Text)
 BENCHMARK_CAPTURE(BM_Colour, hmm_blurred, DECODE_HMM, Scene::Blurred)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Colour, hmm_no_barcode, DECODE_HMM, Scene::None)->Unit(benchmark::kMicrosecond);
 
+// A fixed-focus phone's preview: the luminance of the same frames through the
+// grey path of the hybrid facade, beside BM_Colour above.
+void BM_GreyHybrid(benchmark::State& state, Scene scene) {
+    bench::Frame& f = frame(scene);
+    if (!ready(state, f, true)) return;
+    const bench::ModelFiles models = bench::modelFiles();
+    VexoBarcodeDecoder facade(DECODE_HYBRID, models.templates.c_str(), models.blurModel.c_str(), 0);
+    const KiroImageView<unsigned char> view = f.grayView();
+    DecodeResult r;
+    for (auto _ : state) {
+        facade.decode(&view, 0, r, BCT_NONE, 0, 0.0f, false);
+        benchmark::DoNotOptimize(r.valid);
+    }
+    report(state, f, r);
+}
+BENCHMARK_CAPTURE(BM_GreyHybrid, sharp, Scene::Sharp)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_GreyHybrid, blurred, Scene::Blurred)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_GreyHybrid, no_barcode, Scene::None)->Unit(benchmark::kMicrosecond);
+
 // Cutting, resampling and sharpening the band: the first stage of every
 // scan-line decode.
 template <typename Pixel>

@@ -189,8 +189,8 @@ void addOptions(CLI::App& app, Options& o) {
         ->check(CLI::Range(0, 255))
         ->capture_default_str();
     CLI::Option* gray = app.add_flag("--gray,--grey", o.gray,
-                                     "decode the grey frame (the default for a one-channel image with "
-                                     "--algorithm scanline); the grey path decodes only with scanline");
+                                     "decode the grey frame, a camera's luminance plane (the default for a "
+                                     "one-channel image with --algorithm scanline)");
     CLI::Option* colour = app.add_flag("--colour,--color", o.colour,
                                        "decode the RGB frame (the default otherwise); a grey image is "
                                        "expanded to RGB");
@@ -272,11 +272,6 @@ int main(int argc, char** argv) {
     settings.cropWidth = options.crop;
     settings.scan = options.scan;
     settings.runInfo = options.runInfo;
-    if (options.scan && settings.algorithm == DECODE_HMM)
-        notice("--scan adds nothing to --algorithm hmm: the HMM's readings are taken only from the plain "
-               "decode");
-    if (options.gray && settings.algorithm != DECODE_SCANLINE)
-        notice("--gray decodes only with --algorithm scanline: no image will give a reading");
 
     const int status = decodeAll(options, settings);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

@@ -2,7 +2,7 @@
 // on the real photos, beside zbar and zxing-cpp.
 //
 //   vexo-train-eval [--models DIR] [--frames N] [--sigmas 0.3,0.5,...]
-//                   [--readers scanline,hybrid,hmm,zbar,zxing] [--realset DIR]
+//                   [--readers scanline,hybrid,hybrid-grey,hmm,zbar,zxing] [--realset DIR]
 //                   [--scene plain|label|defocus|small|small-defocus] [--blur-check]
 //
 // Frames: 640 x 480 colour, the symbol's bars over 45 to 60 % of the width,
@@ -87,16 +87,23 @@ public:
     virtual std::string read(const Frame& f) = 0; // full number or empty
 };
 
+// The facade's colour path, or with `grey` its grey path on the frame's
+// luminance (what a phone's preview delivers).
 class VexoReader : public Reader {
 public:
-    VexoReader(DecodeAlgorithm a, const std::string& t, const std::string& b)
-        : facade_(a, t.c_str(), b.c_str(), 0) {}
+    VexoReader(DecodeAlgorithm a, const std::string& t, const std::string& b, bool grey = false)
+        : facade_(a, t.c_str(), b.c_str(), 0), grey_(grey) {}
     std::string read(const Frame& f) override {
-        std::vector<uint8_t> pixels = f.rgb; // the decoder may repair edge columns
-        const KiroImageView<KiroRGB> view(uint32_t(f.width), uint32_t(f.height), uint32_t(f.width),
-                                          reinterpret_cast<KiroRGB*>(pixels.data()));
         DecodeResult r;
-        facade_.decode(&view, 0, r, BCT_NONE, 0, 0.0f, false);
+        if (grey_) {
+            facade_.decodeGray(f.grey.data(), uint32_t(f.width), uint32_t(f.height), 0, r, BCT_NONE, 0, 0.0f,
+                               false);
+        } else {
+            std::vector<uint8_t> pixels = f.rgb;
+            const KiroImageView<KiroRGB> view(uint32_t(f.width), uint32_t(f.height), uint32_t(f.width),
+                                              reinterpret_cast<KiroRGB*>(pixels.data()));
+            facade_.decode(&view, 0, r, BCT_NONE, 0, 0.0f, false);
+        }
         if (!r.valid) return "";
         const SymbolType types[] = {SymbolType::EAN13, SymbolType::UPCA, SymbolType::EAN8, SymbolType::UPCE};
         if (r.bcType < 0 || r.bcType > 3) return "";
@@ -105,6 +112,7 @@ public:
 
 private:
     VexoBarcodeDecoder facade_;
+    bool grey_;
 };
 
 class ZbarReader : public Reader {
@@ -210,6 +218,7 @@ std::vector<Named> makeReaders(const std::vector<std::string>& names, const std:
         if (n == "scanline") out.push_back({n, std::make_unique<VexoReader>(DECODE_SCANLINE, t, b)});
         if (n == "hybrid") out.push_back({n, std::make_unique<VexoReader>(DECODE_HYBRID, t, b)});
         if (n == "hmm") out.push_back({n, std::make_unique<VexoReader>(DECODE_HMM, t, b)});
+        if (n == "hybrid-grey") out.push_back({n, std::make_unique<VexoReader>(DECODE_HYBRID, t, b, true)});
         if (n == "zbar") out.push_back({n, std::make_unique<ZbarReader>()});
         if (n == "zxing") out.push_back({n, std::make_unique<ZxingReader>()});
     }

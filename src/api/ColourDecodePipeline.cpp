@@ -1,6 +1,8 @@
-// The colour path of the facade: the scan-line decoder first (except for
-// DECODE_HMM), then the HMM decoder for the types whose blur estimate lies in
-// the window where it reads better, then one result out of all that were made.
+// The pipeline of the facade's hybrid and HMM algorithms, for colour and grey
+// frames alike: the scan-line decoder first (except for DECODE_HMM), then the
+// HMM decoder for the types whose blur estimate lies in the window where it
+// reads better, then one result out of all that were made. A grey frame is
+// taken as the luminance that the colour path computes from its pixels.
 
 #include "api/VexoBarcodeDecoder.h"
 
@@ -12,7 +14,6 @@
 #include "symbology/BCDTypes.h"
 
 #include <algorithm>
-#include <array>
 
 
 using namespace vexo;
@@ -36,15 +37,18 @@ struct ColourSteps {
     // The scan-line attempt of the hybrid algorithm; true when it settles the
     // frame (result then holds its reading, valid or not). On a blurred frame
     // the scan-line decoder's valid readings are now and then wrong (1/7 and
-    // 2/8 swaps that keep the check digit), so the HMM decoder checks them:
-    // past scanLineBlurLimit a reading is merely promising and the HMM path
+    // 2/8 swaps that keep the check digit), so the HMM decoder checks them.
+    // An EAN-8 or UPC-E reading first needs quiet zones beside it (the cheap
+    // test, and one read from part of an EAN-13 fails it). Past
+    // scanLineBlurLimit a reading is merely promising and the HMM path
     // decides (an EAN-8 reading, which that path does not decode, stands
-    // when the HMM decoder reads the same number); inside the HMM's window
-    // a reading that the HMM decoder reads as another valid number stands
-    // for neither (a blurred EAN-8 and UPC-E are also taken for each other,
-    // so for either both are asked).
-    bool scanLineRead(const KiroImageView<KiroRGB>& frame, const KiroImageView<KiroRGB>& working,
-                      DecodeResult& result, BCTypes type, short rowOffset, float curvature)
+    // when the HMM decoder reads the same number). Below it a short reading
+    // must not read as the other short type too, and inside the HMM's window
+    // a reading that the HMM decoder reads as another valid number, as any
+    // type, stands for neither.
+    template <typename P>
+    bool scanLineRead(const KiroImageView<P>& frame, const KiroImageView<P>& working, DecodeResult& result,
+                      BCTypes type, short rowOffset, float curvature)
     {
         DecodeResult scanned;
         scanLine.decode(working, scanned, type, rowOffset, curvature, {});
@@ -53,13 +57,17 @@ struct ColourSteps {
         if (scanned.valid) {
             const BCDTypes readType = bcTypeToBCDType(scanned.bcType);
             const float blur = blurOf(frame, rowOffset, readType);
-            if (readType != EAN13 && !quietBeside(scanned, frame, working)) {
+            const bool shortType = readType != EAN13;
+            if (shortType && !quietBeside(scanned, frame, working)) {
                 scanned.valid = false;
                 settled = false;
             } else if (blur > scanLineBlurLimit) {
                 scanned.valid = readType == EAN8 && hmmReading(EAN8, blur).barcode == scanned.barcode;
                 settled = scanned.valid;
-            } else if (blur > lowerBlurBound && hmmReadsOtherwise(scanned, readType)) {
+            } else if (shortType && otherShortTypeReads(scanned, readType, working, type, rowOffset, curvature)) {
+                scanned.valid = false;
+                settled = false;
+            } else if (blur > lowerBlurBound && hmmReadsOtherwise(scanned)) {
                 scanned.valid = false;
             }
         }
@@ -79,8 +87,8 @@ struct ColourSteps {
     // has quiet zones beside it in the HMM signal: one read from part of a
     // longer symbol has bars there. The signal's own contrast between the
     // bars sets the level; working is the frame less its cropped columns.
-    bool quietBeside(const DecodeResult& scanned, const KiroImageView<KiroRGB>& frame,
-                     const KiroImageView<KiroRGB>& working)
+    template <typename P>
+    bool quietBeside(const DecodeResult& scanned, const KiroImageView<P>& frame, const KiroImageView<P>& working)
     {
         if (!scanned.hasBounds || temp.stage <= 2) return true;
         const float crop = float((frame.width - working.width) / 2);
@@ -93,9 +101,22 @@ struct ColourSteps {
         return quietZonesLevel(s, left, right, (right - left) / modules, kQuietZoneShare * (*hi - *lo));
     }
 
+    // Whether the scan-line decoder also reads the other short type, as
+    // another number: an EAN-8 and a UPC-E over the same bars are now and
+    // then both valid, and then neither is to be trusted.
+    template <typename P>
+    bool otherShortTypeReads(const DecodeResult& scanned, BCDTypes readType, const KiroImageView<P>& working,
+                             BCTypes type, short rowOffset, float curvature)
+    {
+        DecodeResult other;
+        scanLine.decode(working, other, type, rowOffset, curvature, {readType == EAN8 ? UPCE : EAN8});
+        return other.valid && other.barcode != scanned.barcode;
+    }
+
     // Prepares the HMM signal (kept for the HMM path) and estimates its blur
     // with the model of the type read; -1 without an estimate.
-    float blurOf(const KiroImageView<KiroRGB>& frame, short rowOffset, int32_t readType)
+    template <typename P>
+    float blurOf(const KiroImageView<P>& frame, short rowOffset, int32_t readType)
     {
         hmm.prepare_signal(frame, rowOffset, temp);
         prepared = true;
@@ -103,14 +124,13 @@ struct ColourSteps {
         return hmm.get_blur_detector().detect_blur(temp.blurFeatures, readType);
     }
 
-    // Whether the HMM decoder reads the frame as another valid number: as the
-    // type read, and for a short type as the other short type too.
-    bool hmmReadsOtherwise(const DecodeResult& scanned, BCDTypes readType)
+    // Whether the HMM decoder reads the frame as another valid number, as any
+    // type: blurred, the scan-line decoder now and then reads a symbol as
+    // another type over the same bars (an EAN-8 as a UPC-E, an EAN-13 as an
+    // EAN-8 and the reverse).
+    bool hmmReadsOtherwise(const DecodeResult& scanned)
     {
-        std::array<BCDTypes, 2> asked{readType, BCD_NONE};
-        if (readType != EAN13) asked[1] = readType == EAN8 ? UPCE : EAN8;
-        for (BCDTypes t : asked) {
-            if (t == BCD_NONE) continue;
+        for (BCDTypes t : {EAN13, UPCE, EAN8}) {
             const DecodeResult check = hmmReading(t, hmm.get_blur_detector().detect_blur(temp.blurFeatures, t));
             if (check.valid && check.barcode != scanned.barcode) return true;
         }
@@ -177,9 +197,10 @@ struct ColourSteps {
 
 } // namespace
 
-void VexoBarcodeDecoder::decodeColour(const KiroImageView<KiroRGB>& frame, const KiroImageView<KiroRGB>& working,
-                                      DecodeResult& result, BCTypes type, short rowOffset, float curvature,
-                                      bool fillRunInfo)
+template <typename P>
+void VexoBarcodeDecoder::decodePipeline(const KiroImageView<P>& frame, const KiroImageView<P>& working,
+                                        DecodeResult& result, BCTypes type, short rowOffset, float curvature,
+                                        bool fillRunInfo)
 {
     result.reset();
     if (algorithm == DECODE_SCANLINE && scanLineDecoder) {
@@ -204,3 +225,10 @@ void VexoBarcodeDecoder::decodeColour(const KiroImageView<KiroRGB>& frame, const
     if (!read) result = choice.chosen();
     if (fillRunInfo) fillRunInfos(records, result);
 }
+
+template void VexoBarcodeDecoder::decodePipeline<KiroRGB>(const KiroImageView<KiroRGB>&,
+                                                          const KiroImageView<KiroRGB>&, DecodeResult&, BCTypes,
+                                                          short, float, bool);
+template void VexoBarcodeDecoder::decodePipeline<unsigned char>(const KiroImageView<unsigned char>&,
+                                                                const KiroImageView<unsigned char>&, DecodeResult&,
+                                                                BCTypes, short, float, bool);

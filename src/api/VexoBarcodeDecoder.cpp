@@ -82,23 +82,25 @@ VexoBarcodeDecoder::~VexoBarcodeDecoder()
 
 void VexoBarcodeDecoder::decode(const KiroImageView<unsigned char>* frame, unsigned int cropWidth,
                                 DecodeResult& result, BCTypes type, short rowOffset, float curvature,
-                                bool /*fillRunInfo: the grey path reports no run lines*/)
+                                bool fillRunInfo)
 {
     result.reset();
     if (!viewFits(frame, cropWidth)) return;
-    resetOnFailure(result, [&] { decodeGrayView(*frame, cropWidth, result, type, rowOffset, curvature); });
+    resetOnFailure(result,
+                   [&] { decodeGrayView(*frame, cropWidth, result, type, rowOffset, curvature, fillRunInfo); });
 }
 
 void VexoBarcodeDecoder::decodeGray(const unsigned char* pixels, unsigned int width, unsigned int height,
                                     unsigned int cropWidth, DecodeResult& result, BCTypes type, short rowOffset,
-                                    float curvature, bool /*fillRunInfo*/)
+                                    float curvature, bool fillRunInfo)
 {
     result.reset();
     if (!frameFits(pixels, width, height, cropWidth, 1)) return;
     resetOnFailure(result, [&] {
         KiroImage<unsigned char>& copy = frameCopy(grayFrame, width, height);
         std::memcpy(copy.data, pixels, std::size_t(width) * height);
-        decodeGrayView(KiroImageView<unsigned char>(copy), cropWidth, result, type, rowOffset, curvature);
+        decodeGrayView(KiroImageView<unsigned char>(copy), cropWidth, result, type, rowOffset, curvature,
+                       fillRunInfo);
     });
 }
 
@@ -108,8 +110,8 @@ void VexoBarcodeDecoder::decode(const KiroImageView<KiroRGB>* frame, unsigned in
     result.reset();
     if (!viewFits(frame, cropWidth)) return;
     resetOnFailure(result, [&] {
-        decodeColour(*frame, workingView(*frame, cropWidth), result, type, rowOffset, finiteCurvature(curvature),
-                     fillRunInfo);
+        decodePipeline(*frame, workingView(*frame, cropWidth), result, type, rowOffset,
+                       finiteCurvature(curvature), fillRunInfo);
     });
 }
 
@@ -127,8 +129,8 @@ void VexoBarcodeDecoder::decode(const unsigned char* pixels, unsigned int width,
             copy.data[i] = KiroRGB{p[0], p[1], p[2]};
         }
         const KiroImageView<KiroRGB> whole(copy);
-        decodeColour(whole, workingView(whole, cropWidth), result, type, rowOffset, finiteCurvature(curvature),
-                     fillRunInfo);
+        decodePipeline(whole, workingView(whole, cropWidth), result, type, rowOffset, finiteCurvature(curvature),
+                       fillRunInfo);
     });
 }
 
@@ -141,11 +143,15 @@ bool VexoBarcodeDecoder::decode(ImageByteData* /*data*/, DecodeResult& /*result*
 bool VexoBarcodeDecoder::decode(ImageByteData* /*data*/, DecodeResult& /*result*/) { return false; }
 
 void VexoBarcodeDecoder::decodeGrayView(const KiroImageView<unsigned char>& frame, unsigned int cropWidth,
-                                        DecodeResult& result, BCTypes type, short rowOffset, float curvature)
+                                        DecodeResult& result, BCTypes type, short rowOffset, float curvature,
+                                        bool fillRunInfo)
 {
     const KiroImageView<unsigned char> view = workingView(frame, cropWidth);
     result.reset();
-    // An HMM facade decodes colour frames only.
+    if (algorithm == DECODE_HYBRID || algorithm == DECODE_HMM) {
+        decodePipeline(frame, view, result, type, rowOffset, finiteCurvature(curvature), fillRunInfo);
+        return;
+    }
     if (algorithm != DECODE_SCANLINE || !scanLineDecoder) return;
 
     BarcodeDecoder<float>& decoder = *scanLineDecoder;

@@ -42,7 +42,9 @@ public:
     VexoBarcodeDecoder& operator=(const VexoBarcodeDecoder& other);
     ~VexoBarcodeDecoder();
 
-    // The grey path: decodes only with DECODE_SCANLINE.
+    // The grey path: a luminance frame (a camera's Y plane), decoded by every
+    // algorithm; with the HMM algorithms as the colour path decodes the
+    // luminance of its pixels.
     //   cropWidth  columns left out, half of them (rounded down) on the left
     //   type       the expected type, tried first (outside 0..3: no preference)
     //   rowOffset  rows between the frame's centre row and the decoded band
@@ -69,11 +71,13 @@ public:
 
 private:
     void decodeGrayView(const KiroImageView<unsigned char>& frame, unsigned int cropWidth, DecodeResult& result,
-                        BCTypes type, short rowOffset, float curvature);
-    // The colour pipeline: the scan-line decoder reads the working view (the
-    // frame less its cropped columns), the HMM path the whole frame.
-    void decodeColour(const KiroImageView<KiroRGB>& frame, const KiroImageView<KiroRGB>& working,
-                      DecodeResult& result, BCTypes type, short rowOffset, float curvature, bool fillRunInfo);
+                        BCTypes type, short rowOffset, float curvature, bool fillRunInfo);
+    // The pipeline of every algorithm on a colour (KiroRGB) or grey (unsigned
+    // char) frame: the scan-line decoder reads the working view (the frame
+    // less its cropped columns), the HMM path the whole frame.
+    template <typename P>
+    void decodePipeline(const KiroImageView<P>& frame, const KiroImageView<P>& working, DecodeResult& result,
+                        BCTypes type, short rowOffset, float curvature, bool fillRunInfo);
 
     DecodeAlgorithm algorithm;
     std::unique_ptr<BarcodeDecoder<float>> scanLineDecoder;

@@ -84,7 +84,8 @@ HMMBarcodeDecoder* HMMBarcodeMultiDecoder::get_decoder(BCDTypes type) const {
     return it == decoders.end() ? nullptr : it->second.get();
 }
 
-void HMMBarcodeMultiDecoder::prepare_signal(const KiroImageView<KiroRGB>& frame, int row_offset,
+template <typename P>
+void HMMBarcodeMultiDecoder::prepare_signal(const KiroImageView<P>& frame, int row_offset,
                                             TempDecodeData<float>& temp) {
     preprocessor.preprocess_and_find_limits(frame, row_offset, temp);
     if (temp.stage <= 2) return;
@@ -99,3 +100,8 @@ void HMMBarcodeMultiDecoder::prepare_signal(const KiroImageView<KiroRGB>& frame,
                                             temp.blurFeatures))
         temp.stage = 4;
 }
+
+template void HMMBarcodeMultiDecoder::prepare_signal<KiroRGB>(const KiroImageView<KiroRGB>&, int,
+                                                              TempDecodeData<float>&);
+template void HMMBarcodeMultiDecoder::prepare_signal<unsigned char>(const KiroImageView<unsigned char>&, int,
+                                                                    TempDecodeData<float>&);

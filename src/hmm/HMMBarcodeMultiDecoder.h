@@ -38,7 +38,9 @@ public:
     // The frame's one-row signal at the band row_offset rows from the centre
     // row, its first limits (temp.stage 3) and its blur features (stage 4,
     // when the signal has usable limits and contrast).
-    void prepare_signal(const KiroImageView<KiroRGB>& frame, int row_offset, TempDecodeData<float>& temp);
+    // P is KiroRGB or unsigned char (a grey frame).
+    template <typename P>
+    void prepare_signal(const KiroImageView<P>& frame, int row_offset, TempDecodeData<float>& temp);
 
     HMMBarcodePreprocessor& get_preprocessor() { return preprocessor; }
     BlurDetector& get_blur_detector() { return blur_detector; }

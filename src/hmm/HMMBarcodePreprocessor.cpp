@@ -42,6 +42,11 @@ double luminance(const KiroRGB& p) {
     return 0.3 * p.r + 0.59 * p.g + 0.11 * p.b;
 }
 
+// A grey frame is its luminance already.
+double luminance(unsigned char p) {
+    return p;
+}
+
 // Parabola vertex offset through M[k-1], M[k], M[k+1]; 0 where the three are
 // collinear (no vertex).
 float parabolaVertex(float minus, float zero, float plus) {
@@ -55,12 +60,14 @@ float parabolaVertex(float minus, float zero, float plus) {
 
 HMMBarcodePreprocessor::HMMBarcodePreprocessor(const HMMBarcodeParameters& params) : params(&params) {}
 
+template <typename P>
 HMMBarcodePreprocessor::preprocess_data_t
-HMMBarcodePreprocessor::preprocess_image(const KiroImageView<KiroRGB>&, const KiroImageView<float>&) {
+HMMBarcodePreprocessor::preprocess_image(const KiroImageView<P>&, const KiroImageView<float>&) {
     return preprocess_data_t{};
 }
 
-void HMMBarcodePreprocessor::preprocess_and_find_limits(const KiroImageView<KiroRGB>& frame, int row_offset,
+template <typename P>
+void HMMBarcodePreprocessor::preprocess_and_find_limits(const KiroImageView<P>& frame, int row_offset,
                                                         TempDecodeData<float>& temp) {
     temp.stage = 0;
     if (frame.width < 3 || frame.data == nullptr) return;
@@ -126,6 +133,18 @@ bool HMMBarcodePreprocessor::extract_1d_signal(const KiroImageView<P>& frame, in
 template bool HMMBarcodePreprocessor::extract_1d_signal<KiroRGB>(const KiroImageView<KiroRGB>&, int,
                                                                  const KiroImageView<float>&,
                                                                  const preprocess_data_t&);
+template bool HMMBarcodePreprocessor::extract_1d_signal<unsigned char>(const KiroImageView<unsigned char>&, int,
+                                                                       const KiroImageView<float>&,
+                                                                       const preprocess_data_t&);
+template void HMMBarcodePreprocessor::preprocess_and_find_limits<KiroRGB>(const KiroImageView<KiroRGB>&, int,
+                                                                          TempDecodeData<float>&);
+template void HMMBarcodePreprocessor::preprocess_and_find_limits<unsigned char>(
+    const KiroImageView<unsigned char>&, int, TempDecodeData<float>&);
+template HMMBarcodePreprocessor::preprocess_data_t
+HMMBarcodePreprocessor::preprocess_image<KiroRGB>(const KiroImageView<KiroRGB>&, const KiroImageView<float>&);
+template HMMBarcodePreprocessor::preprocess_data_t
+HMMBarcodePreprocessor::preprocess_image<unsigned char>(const KiroImageView<unsigned char>&,
+                                                        const KiroImageView<float>&);
 
 void HMMBarcodePreprocessor::generate_limits_kernel(int width) {
     if (width == kernels.width || width <= 0) return;

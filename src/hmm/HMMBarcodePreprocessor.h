@@ -31,11 +31,13 @@ public:
     // signal was made: a frame narrower than 3 pixels, or a band of rows that
     // does not lie inside the frame, leaves it at 0. The frame's pixels are
     // not changed.
-    void preprocess_and_find_limits(const KiroImageView<KiroRGB>& frame, int row_offset,
-                                    TempDecodeData<float>& temp);
+    // Frames of KiroRGB or of grey (unsigned char, taken as luminance).
+    template <typename P>
+    void preprocess_and_find_limits(const KiroImageView<P>& frame, int row_offset, TempDecodeData<float>& temp);
 
     // Placeholder for an image preprocessing step: writes nothing.
-    preprocess_data_t preprocess_image(const KiroImageView<KiroRGB>& frame, const KiroImageView<float>& out);
+    template <typename P>
+    preprocess_data_t preprocess_image(const KiroImageView<P>& frame, const KiroImageView<float>& out);
 
     // Writes the mean luminance of the num_signal_rows rows around the frame's
     // centre row plus row_offset into out (frame-width samples, row 0). The

@@ -80,22 +80,26 @@ TEST(Facade, DefaultCopyAndUnknownAlgorithmDecodeNothing)
     EXPECT_EQ(r.barcode, f.reading);
 }
 
-TEST(Facade, GreyPathReadsOnlyWithTheScanLineAlgorithm)
+TEST(Facade, GreyPathReadsWithEveryAlgorithm)
 {
+    // Without model files the hybrid facade reads a sharp frame with its
+    // scan-line decoder, and reports its run lines as the colour path does;
+    // the HMM algorithm alone has nothing to read with.
     const FacadeFrame& f = sharpEan13();
     for (DecodeAlgorithm algorithm : {DECODE_HYBRID, DECODE_HMM, DECODE_SCANLINE}) {
+        SCOPED_TRACE(algorithm);
         VexoBarcodeDecoder facade(algorithm, "", "", 0);
         DecodeResult r = staleResult();
         facade.decodeGray(f.gray.data(), f.width, f.height, 0, r, BCT_EAN13, 0, 0.0f, true);
-        if (algorithm != DECODE_SCANLINE) {
-            expectReset(r);
+        if (algorithm == DECODE_HMM) {
+            EXPECT_FALSE(r.valid);
             continue;
         }
         EXPECT_TRUE(r.valid);
         EXPECT_EQ(r.barcode, f.reading);
         EXPECT_EQ(r.bcType, BCT_EAN13);
         EXPECT_FALSE(r.usedWholeImageWidth);
-        EXPECT_TRUE(r.runInfos.empty()) << "the grey path reports no run lines";
+        EXPECT_EQ(r.runInfos.size(), algorithm == DECODE_HYBRID ? 3u : 0u);
     }
 }
 

@@ -152,15 +152,15 @@ bool FrameDecoder::decodeTurn(const LoadedImage& frame, int rotation, Reading& b
 }
 
 bool FrameDecoder::decodeBarBands(const LoadedImage& frame, Reading& best) {
-    if (!settings.scan || settings.algorithm == DECODE_SCANLINE || best.grayPath) return false;
-    prepareFrame(frame, false);
+    if (!settings.scan || settings.algorithm == DECODE_SCANLINE) return false;
+    prepareFrame(frame, best.grayPath);
     const Window base = windows(frame.width, settings.cropWidth, false).front();
     // A number read by the HMM decoder in one band is taken once another
     // band gives it too (see judgeScanReading for why one is not enough).
     std::vector<std::string> numbers;
     for (short offset : barBandOffsets(frame, hmmBands)) {
         if (offset == settings.rowOffset) continue; // the plain attempt's band
-        DecodeResult result = decodeBand(frame, false, base, true, offset, true);
+        DecodeResult result = decodeBand(frame, best.grayPath, base, true, offset, true);
         if (!result.valid || !result.usedWholeImageWidth) continue;
         if (std::find(numbers.begin(), numbers.end(), result.barcode) == numbers.end()) {
             numbers.push_back(result.barcode);

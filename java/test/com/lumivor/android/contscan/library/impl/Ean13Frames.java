@@ -50,6 +50,15 @@ final class Ean13Frames {
      * middle half of the rows.
      */
     static byte[] frame(String digits, int width, int height, double moduleWidth) {
+        return frame(digits, width, height, moduleWidth, 0);
+    }
+
+    /**
+     * The same frame seen through a lens that does not focus: the row is
+     * blurred by a Gaussian of blurModules module widths (0: only the small
+     * blur), as a fixed-focus camera held close sees a symbol.
+     */
+    static byte[] frame(String digits, int width, int height, double moduleWidth, double blurModules) {
         int[] modules = modules(digits);
         double left = (width - modules.length * moduleWidth) / 2;
         double quiet = 11 * moduleWidth;
@@ -65,15 +74,40 @@ final class Ean13Frames {
             boolean onLabel = x + 1 > left - quiet && x < left + modules.length * moduleWidth + quiet;
             row[x] = onLabel ? 215 - 180 * dark : 100;
         }
-        double[] soft = new double[width]; // a [1 2 1] / 4 blur along the row
-        for (int x = 0; x < width; ++x)
-            soft[x] = (row[Math.max(x - 1, 0)] + 2 * row[x] + row[Math.min(x + 1, width - 1)]) / 4;
+        double[] soft = blurModules > 0 ? gaussianBlur(row, blurModules * moduleWidth) : new double[width];
+        if (blurModules <= 0) // a [1 2 1] / 4 blur along the row
+            for (int x = 0; x < width; ++x)
+                soft[x] = (row[Math.max(x - 1, 0)] + 2 * row[x] + row[Math.min(x + 1, width - 1)]) / 4;
         byte[] frame = new byte[width * height];
         for (int y = 0; y < height; ++y) {
             boolean onBars = y >= height / 4 && y < height - height / 4;
             for (int x = 0; x < width; ++x) frame[y * width + x] = (byte)Math.round(onBars ? soft[x] : 215);
         }
         return frame;
+    }
+
+    /** A width x height frame of label and background only, no symbol. */
+    static byte[] empty(int width, int height) {
+        byte[] frame = new byte[width * height];
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) frame[y * width + x] = (byte)(x > width / 4 && x < 3 * width / 4 ? 215 : 100);
+        return frame;
+    }
+
+    /** row convolved with a normalised Gaussian of sigma pixels, the end values repeated. */
+    private static double[] gaussianBlur(double[] row, double sigma) {
+        int reach = (int)Math.ceil(4 * sigma);
+        double[] kernel = new double[2 * reach + 1];
+        double sum = 0;
+        for (int k = -reach; k <= reach; ++k) sum += kernel[k + reach] = Math.exp(-0.5 * k * k / (sigma * sigma));
+        double[] out = new double[row.length];
+        for (int x = 0; x < row.length; ++x) {
+            double v = 0;
+            for (int k = -reach; k <= reach; ++k)
+                v += kernel[k + reach] * row[Math.min(Math.max(x + k, 0), row.length - 1)];
+            out[x] = v / sum;
+        }
+        return out;
     }
 
     /** The frame turned by 180 degrees. */

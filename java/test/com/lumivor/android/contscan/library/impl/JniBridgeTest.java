@@ -23,7 +23,7 @@ public final class JniBridgeTest {
         startupOfBothKinds();
         scanRecommendation();
         decodesUprightAndTurnedFrames();
-        hybridHandleWritesResetValues();
+        fixedFocusHandleReadsBlurredFrames();
         nullBarcodeLeavesResultUntouched();
         handlesAreIndependent();
         badDecodeArgumentsDoNothing();
@@ -90,7 +90,7 @@ public final class JniBridgeTest {
         DecodeResult r = sentinel();
         VexoBarcodeDecoder.decode(nullPaths, Ean13Frames.frame(FIRST, W, H, 4), W, H, r, 0, (short)0, 0f,
                                   false);
-        checkEquals("-------------", r.barcode, "a handle started with null paths decodes");
+        checkReads(r, FIRST, "a handle started with null paths decodes with its scan-line decoder");
         VexoBarcodeDecoder.shutdown(af);
         VexoBarcodeDecoder.shutdown(naf);
         VexoBarcodeDecoder.shutdown(nullPaths);
@@ -133,12 +133,31 @@ public final class JniBridgeTest {
         VexoBarcodeDecoder.shutdown(handle);
     }
 
-    private static void hybridHandleWritesResetValues() {
-        long handle = VexoBarcodeDecoder.startupNAF("", "");
-        DecodeResult r = decode(handle, Ean13Frames.frame(FIRST, W, H, 4), false);
-        checkEquals("------------- valid=false score=0.0000 probability=0.0000 pos=[1.0000, 0.0000] bcType=-1"
-                        + " promising=false hasBounds=false usedWholeImageWidth=false",
-                    r.toString(), "a fixed-focus handle writes the reset values");
+    private static void fixedFocusHandleReadsBlurredFrames() {
+        // Without model files the handle still reads a sharp frame with its
+        // scan-line decoder.
+        long withoutModels = VexoBarcodeDecoder.startupNAF("", "");
+        checkReads(decode(withoutModels, Ean13Frames.frame(FIRST, W, H, 4), false), FIRST,
+                   "a fixed-focus handle without models, sharp frame");
+        VexoBarcodeDecoder.shutdown(withoutModels);
+
+        String models = System.getProperty("vexo.models");
+        if (models == null) {
+            System.out.println("no -Dvexo.models: the blurred frames are not decoded");
+            return;
+        }
+        long handle = VexoBarcodeDecoder.startupNAF(models + "/symbol_templates.bin", models + "/blur_model.bin");
+        // Blurred a module and a tenth: the scan-line decoder's readings of such
+        // frames are not trusted on their own, and the HMM decoder reads it.
+        DecodeResult blurred = decode(handle, Ean13Frames.frame(FIRST, W, H, 3.5, 1.1), false);
+        check(blurred.valid && blurred.barcode.equals(FIRST) && blurred.usedWholeImageWidth &&
+                  blurred.bcType == DecodeResult.EAN13,
+              "a fixed-focus handle reads a blurred frame with the HMM decoder: " + blurred);
+        // The preview frame of a portrait phone, turned as an app turns it.
+        DecodeResult again = decode(handle, Ean13Frames.turned(Ean13Frames.frame(FIRST, W, H, 3.5, 1.1)), true);
+        checkEquals(blurred.toString(), again.toString(), "the blurred frame upside down with rotate180");
+        DecodeResult nothing = decode(handle, Ean13Frames.empty(W, H), false);
+        check(!nothing.valid, "a frame without a barcode reads nothing: " + nothing);
         VexoBarcodeDecoder.shutdown(handle);
     }
 
