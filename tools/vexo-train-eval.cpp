@@ -26,6 +26,7 @@
 #include "synth/Symbol.h"
 
 #include "stb_image.h"
+#include "stb_image_write.h"
 
 #include <CLI/CLI.hpp>
 // Result::text() as UTF-8.
@@ -263,8 +264,20 @@ synth::RenderSettings sceneSettings(const std::string& scene, double sigma, synt
     return s;
 }
 
+// Writes a misread frame as DIR/sigma-S-frame-I.png, to be looked at with
+// vexo-decode or vexo-diagnose.
+void saveFrame(const Frame& f, const std::string& dir, double sigma, int index) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    char name[64];
+    std::snprintf(name, sizeof name, "/sigma-%.2f-frame-%d.png", sigma, index);
+    const std::string path = dir + name;
+    if (!stbi_write_png(path.c_str(), int(f.width), int(f.height), 3, f.rgb.data(), int(f.width) * 3))
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+}
+
 void renderedTable(std::vector<Named>& readers, const BlurDetector& blur, const std::vector<double>& sigmas,
-                   int frames, const std::string& scene) {
+                   int frames, const std::string& scene, const std::string& misreadDir) {
     std::printf("| sigma |");
     for (const Named& r : readers) std::printf(" %s |", r.name.c_str());
     std::printf(" blur error |\n|---|");
@@ -294,9 +307,9 @@ void renderedTable(std::vector<Named>& readers, const BlurDetector& blur, const 
                     ++read[r];
                 } else if (!got.empty()) {
                     ++misread[r];
-                    // Enough to render the frame again with vexo-synth.
                     std::fprintf(stderr, "misread by %s: sigma %.2f frame %d, %s read as %s\n",
                                  readers[r].name.c_str(), sigma, i, f.expected.c_str(), got.c_str());
+                    if (!misreadDir.empty()) saveFrame(f, misreadDir, sigma, i);
                 }
             }
             if (const auto features = train::frameFeatures(*rendered)) {
@@ -476,6 +489,7 @@ int main(int argc, char** argv) {
     bool noRendered = false;
     bool blurCheck = false;
     std::string scene = "plain";
+    std::string misreadDir;
     CLI::App app("Decode rates of the trained models beside zbar and zxing-cpp.");
     app.add_option("--models", models, "folder of symbol_templates.bin and blur_model.bin")
         ->capture_default_str();
@@ -489,6 +503,7 @@ int main(int argc, char** argv) {
     app.add_option("--scene", scene, "rendered scene: plain, label, defocus, small or small-defocus")
         ->check(CLI::IsMember({"plain", "label", "defocus", "small", "small-defocus"}))
         ->capture_default_str();
+    app.add_option("--misreads", misreadDir, "folder to write each misread rendered frame to, as PNG");
     app.add_flag("--blur-check", blurCheck,
                  "only the blur estimate: across frame sizes and module widths, and on upca-6");
     CLI11_PARSE(app, argc, argv);
@@ -506,7 +521,7 @@ int main(int argc, char** argv) {
     if (!noRendered) {
         std::printf("Rendered colour frames (%s), %d per sigma: correct readings (misreads)\n\n", scene.c_str(),
                     frames);
-        renderedTable(readers, blur, sigmas, frames, scene);
+        renderedTable(readers, blur, sigmas, frames, scene, misreadDir);
     }
     if (!realset.empty()) realTable(readers, realset);
     return 0;
