@@ -45,7 +45,8 @@ struct ColourSteps {
     // when the HMM decoder reads the same number). Below it a short reading
     // must not read as the other short type too, and inside the HMM's window
     // a reading that the HMM decoder reads as another valid number, as any
-    // type, stands for neither.
+    // type, or a short reading that the HMM decoder of its type does not
+    // read, stands for neither.
     template <typename P>
     bool scanLineRead(const KiroImageView<P>& frame, const KiroImageView<P>& working, DecodeResult& result,
                       BCTypes type, short rowOffset, float curvature)
@@ -67,7 +68,7 @@ struct ColourSteps {
             } else if (shortType && otherShortTypeReads(scanned, readType, working, type, rowOffset, curvature)) {
                 scanned.valid = false;
                 settled = false;
-            } else if (blur > lowerBlurBound && hmmReadsOtherwise(scanned)) {
+            } else if (blur > lowerBlurBound && hmmDisagrees(scanned, readType)) {
                 scanned.valid = false;
             }
         }
@@ -125,14 +126,18 @@ struct ColourSteps {
     }
 
     // Whether the HMM decoder reads the frame as another valid number, as any
-    // type: blurred, the scan-line decoder now and then reads a symbol as
-    // another type over the same bars (an EAN-8 as a UPC-E, an EAN-13 as an
-    // EAN-8 and the reverse).
-    bool hmmReadsOtherwise(const DecodeResult& scanned)
+    // type, or, for a short symbol, does not read it as its own type: blurred,
+    // the scan-line decoder now and then reads a symbol as another type over
+    // the same bars (an EAN-8 as a UPC-E, an EAN-13 as an EAN-8 and the
+    // reverse, a UPC-A's whole width as a UPC-E whose modules are its bar
+    // pairs). A short symbol that the scan-line decoder reads in this window
+    // the HMM decoder reads too.
+    bool hmmDisagrees(const DecodeResult& scanned, BCDTypes readType)
     {
         for (BCDTypes t : {EAN13, UPCE, EAN8}) {
             const DecodeResult check = hmmReading(t, hmm.get_blur_detector().detect_blur(temp.blurFeatures, t));
             if (check.valid && check.barcode != scanned.barcode) return true;
+            if (t == readType && readType != EAN13 && !check.valid) return true;
         }
         return false;
     }
@@ -175,8 +180,13 @@ struct ColourSteps {
         }
     }
 
+    // The HMM decodes per type, EAN-13 first. A short symbol's reading is not
+    // valid where the EAN-13 decoder came close to reading the same signal
+    // (a promising reading): the short templates then fit a longer symbol's
+    // bar pairs as their modules, and which of the two the bars hold is open.
     bool hmmRead(DecodeResult& result)
     {
+        bool longerPromising = false;
         for (RunRecord& record : records) {
             if (record.decision == -1) continue;
             record.considered = true;
@@ -185,6 +195,8 @@ struct ColourSteps {
             DecodeResult decoded;
             hmm.get_decoder(record.type)->decode(decoded, temp);
             decoded.usedWholeImageWidth = true;
+            if (record.type == EAN13) longerPromising = decoded.promising && !decoded.valid;
+            else if (longerPromising) decoded.valid = false;
             if (decoded.valid) {
                 result = decoded;
                 return true;

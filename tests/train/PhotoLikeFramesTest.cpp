@@ -81,36 +81,66 @@ TEST(PhotoLikeFrames, ASymbolInPerspectiveReadsOnTheGridBentThroughItsMiddle) {
     EXPECT_NEAR(temp.middle / 4.0f, 0.5f * float(f.width), 0.75 * f.moduleWidth);
 }
 
-TEST(PhotoLikeFrames, BlurredScanLineReadingsOfAnotherTypeAreRefused) {
-    // Blurred EAN-8 symbols that the scan-line decoder reads as a UPC-E over
-    // the same bars, with a valid check digit (found on rendered frames).
+// Blurred symbols that a decoder reads as another type over the same bars,
+// with a valid check digit (found on rendered frames): the scan-line decoder
+// reads EAN-8 symbols as UPC-E, and the whole width of a UPC-A or EAN-13 as a
+// UPC-E whose modules are its bar pairs; the HMM UPC-E decoder does the
+// latter where the EAN-13 decoder comes close to the right reading. The
+// hybrid facade gives no reading of these or the right one.
+TEST(PhotoLikeFrames, BlurredReadingsOfAnotherTypeAreRefused) {
     VexoBarcodeDecoder scanLine(DECODE_SCANLINE, "", "", 0);
     VexoBarcodeDecoder hybrid(DECODE_HYBRID, kTemplates.c_str(), kBlurModel.c_str(), 0);
+    HMMBarcodeMultiDecoder hmm(1, kTemplates.c_str(), kBlurModel.c_str(), {UPCE});
+    enum Misreader { kScanLine, kHmmUpce };
     const struct {
+        SymbolType type;
         const char* digits;
-        double span;
+        double span, moduleWidth, blur, defocus, labelMargin;
+        int size;
         uint64_t seed;
-    } cases[] = {{"8645358", 0.49420477450211453, 8011815897670206719ull},
-                 {"2143727", 0.57220232239674962, 10921255735803701875ull}};
+        Misreader misreader;
+    } cases[] = {
+        {SymbolType::EAN8, "8645358", 0.49420477450211453, 0, 0.9, 0, -1, 0, 8011815897670206719ull, kScanLine},
+        {SymbolType::EAN8, "2143727", 0.57220232239674962, 0, 0.9, 0, -1, 0, 10921255735803701875ull, kScanLine},
+        {SymbolType::UPCA, "43544227235", 0.46136733932352303, 0, 0, 1.3, 12, 0, 4692289079222561051ull,
+         kScanLine},
+        {SymbolType::EAN13, "122736543951", 0.476493870453001, 0, 1.4, 0, 12, 0, 7895138494422134637ull,
+         kScanLine},
+        {SymbolType::UPCA, "91101628724", 0.6, 1.8497883571772233, 1.5, 0, 12, 240, 7211422855339685966ull,
+         kHmmUpce},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.digits);
         synth::RenderSettings s;
         s.span = c.span;
+        s.moduleWidth = c.moduleWidth;
         s.noise = 3.0;
-        s.blur = 0.9;
-        synth::Frame f = renderColour(SymbolType::EAN8, c.digits, s, c.seed);
-        const std::string reading = synth::makeSymbol(SymbolType::EAN8, c.digits)->reading;
-        for (VexoBarcodeDecoder* facade : {&scanLine, &hybrid}) {
+        s.blur = c.blur;
+        s.defocus = c.defocus;
+        s.labelMargin = c.labelMargin;
+        if (c.size != 0) s.width = s.height = c.size;
+        synth::Frame f = renderColour(c.type, c.digits, s, c.seed);
+        const std::string reading = synth::makeSymbol(c.type, c.digits)->reading;
+
+        DecodeResult misread;
+        if (c.misreader == kScanLine) {
             synth::Frame copy = f;
             const KiroImageView<KiroRGB> view = viewOf(copy);
-            DecodeResult r;
-            facade->decode(&view, 0, r, BCT_NONE, 0, 0.0f, false);
-            if (facade == &scanLine) {
-                EXPECT_TRUE(r.valid && r.barcode != reading) << "no longer a misread of the scan-line decoder";
-                continue;
-            }
-            EXPECT_TRUE(!r.valid || r.barcode == reading) << r.barcode;
+            scanLine.decode(&view, 0, misread, BCT_NONE, 0, 0.0f, false);
+        } else {
+            TempDecodeData<float> temp;
+            hmm.prepare_signal(viewOf(f), 0, temp);
+            ASSERT_EQ(temp.stage, 4);
+            temp.blur = hmm.get_blur_detector().detect_blur(temp.blurFeatures, UPCE);
+            temp.stage = 5;
+            hmm.get_decoder(UPCE)->decode(misread, temp);
         }
+        EXPECT_TRUE(misread.valid && misread.barcode != reading) << "no longer a misread: " << misread.barcode;
+
+        const KiroImageView<KiroRGB> view = viewOf(f);
+        DecodeResult r;
+        hybrid.decode(&view, 0, r, BCT_NONE, 0, 0.0f, false);
+        EXPECT_TRUE(!r.valid || r.barcode == reading) << r.barcode;
     }
 }
 
