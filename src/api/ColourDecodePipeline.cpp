@@ -33,6 +33,7 @@ struct ColourSteps {
     RunRecords& records;
     ResultChoice& choice;
     bool prepared = false; // the HMM signal of this frame is in temp
+    int32_t scanLineType = -1; // the type of the scan-line decoder's unsettled reading, -1 for none
 
     // The scan-line attempt of the hybrid algorithm; true when it settles the
     // frame (result then holds its reading, valid or not). On a blurred frame
@@ -73,6 +74,7 @@ struct ColourSteps {
             }
         }
         if (!settled) {
+            scanLineType = scanned.bcType;
             choice.offer(scanned);
             return false;
         }
@@ -142,6 +144,11 @@ struct ColourSteps {
         return false;
     }
 
+    bool scanLineTakesAnotherType(BCDTypes type) const
+    {
+        return scanLineType != -1 && bcTypeToBCDType(scanLineType) != type;
+    }
+
     // The HMM decoder's valid reading of the prepared frame as this type, or
     // an invalid result.
     DecodeResult hmmReading(BCDTypes readType, float blur)
@@ -182,8 +189,10 @@ struct ColourSteps {
 
     // The HMM decodes per type, EAN-13 first. A short symbol's reading is not
     // valid where the EAN-13 decoder came close to reading the same signal
-    // (a promising reading): the short templates then fit a longer symbol's
-    // bar pairs as their modules, and which of the two the bars hold is open.
+    // (a promising reading), or where the scan-line decoder's attempt took
+    // the bars for another type: the short templates then fit a longer
+    // symbol's bar pairs as their modules, and which type the bars hold is
+    // open.
     bool hmmRead(DecodeResult& result)
     {
         bool longerPromising = false;
@@ -196,7 +205,7 @@ struct ColourSteps {
             hmm.get_decoder(record.type)->decode(decoded, temp);
             decoded.usedWholeImageWidth = true;
             if (record.type == EAN13) longerPromising = decoded.promising && !decoded.valid;
-            else if (longerPromising) decoded.valid = false;
+            else if (longerPromising || scanLineTakesAnotherType(record.type)) decoded.valid = false;
             if (decoded.valid) {
                 result = decoded;
                 return true;

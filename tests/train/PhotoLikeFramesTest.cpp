@@ -85,7 +85,8 @@ TEST(PhotoLikeFrames, ASymbolInPerspectiveReadsOnTheGridBentThroughItsMiddle) {
 // with a valid check digit (found on rendered frames): the scan-line decoder
 // reads EAN-8 symbols as UPC-E, and the whole width of a UPC-A or EAN-13 as a
 // UPC-E whose modules are its bar pairs; the HMM UPC-E decoder does the
-// latter where the EAN-13 decoder comes close to the right reading. The
+// latter where the EAN-13 decoder comes close to the right reading, and
+// reads EAN-8 symbols too, which the scan-line attempt takes for EAN-8. The
 // hybrid facade gives no reading of these or the right one.
 TEST(PhotoLikeFrames, BlurredReadingsOfAnotherTypeAreRefused) {
     VexoBarcodeDecoder scanLine(DECODE_SCANLINE, "", "", 0);
@@ -108,6 +109,7 @@ TEST(PhotoLikeFrames, BlurredReadingsOfAnotherTypeAreRefused) {
          kScanLine},
         {SymbolType::UPCA, "91101628724", 0.6, 1.8497883571772233, 1.5, 0, 12, 240, 7211422855339685966ull,
          kHmmUpce},
+        {SymbolType::EAN8, "1787389", 0.5433403817435886, 0, 0, 1.1, 12, 0, 82260843489701863ull, kHmmUpce},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.digits);
