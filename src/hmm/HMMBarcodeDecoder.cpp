@@ -128,9 +128,11 @@ void HMMBarcodeDecoder::decode(DecodeResult& result, TempDecodeData<float>& temp
     float gl = 0, ol = 0, gr = 0, orr = 0, guardScore = 0;
     std::array<float, 4>& limits = temp.limitEstimates;
     // An add-on follows EAN-13 and UPC-A symbols; the first limits may hold it.
-    const float firstRight = type == EAN13 && !std::isnan(temp.addOnRightLimit) ? temp.addOnRightLimit : temp.rightLimit;
+    const bool beforeAddOn = type == EAN13 && !std::isnan(temp.addOnRightLimit);
+    const float firstRight = beforeAddOn ? temp.addOnRightLimit : temp.rightLimit;
     const std::pair<float, float> refined = refine_limits(temp.signal, temp.leftLimit, firstRight, limits[2],
-                                                          limits[3], limits[0], limits[1], gl, ol, gr, orr, guardScore);
+                                                          limits[3], limits[0], limits[1], gl, ol, gr, orr,
+                                                          guardScore);
     const float L = refined.first;
     const float R = refined.second;
     temp.refinedLeft = L;

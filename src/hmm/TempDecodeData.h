@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 // The per-frame state of the HMM path, handed from stage to stage (the
@@ -31,7 +32,7 @@ struct TempDecodeData {
     float rightLimit = 0.0f;
     // Where an EAN-13 decode takes the right limit instead of rightLimit:
     // the end of the symbol before an add-on; NaN when there is none.
-    float addOnRightLimit = 0.0f;
+    float addOnRightLimit = std::numeric_limits<float>::quiet_NaN();
     float refinedLeft = 0.0f;
     float refinedRight = 0.0f;
     std::vector<float> blurFeatures;

@@ -74,10 +74,7 @@ final class Ean13Frames {
             boolean onLabel = x + 1 > left - quiet && x < left + modules.length * moduleWidth + quiet;
             row[x] = onLabel ? 215 - 180 * dark : 100;
         }
-        double[] soft = blurModules > 0 ? gaussianBlur(row, blurModules * moduleWidth) : new double[width];
-        if (blurModules <= 0) // a [1 2 1] / 4 blur along the row
-            for (int x = 0; x < width; ++x)
-                soft[x] = (row[Math.max(x - 1, 0)] + 2 * row[x] + row[Math.min(x + 1, width - 1)]) / 4;
+        double[] soft = blurModules > 0 ? gaussianBlur(row, blurModules * moduleWidth) : smallBlur(row);
         byte[] frame = new byte[width * height];
         for (int y = 0; y < height; ++y) {
             boolean onBars = y >= height / 4 && y < height - height / 4;
@@ -90,8 +87,17 @@ final class Ean13Frames {
     static byte[] empty(int width, int height) {
         byte[] frame = new byte[width * height];
         for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) frame[y * width + x] = (byte)(x > width / 4 && x < 3 * width / 4 ? 215 : 100);
+            for (int x = 0; x < width; ++x)
+                frame[y * width + x] = (byte)(x > width / 4 && x < 3 * width / 4 ? 215 : 100);
         return frame;
+    }
+
+    /** row convolved with [1 2 1] / 4, the end values repeated. */
+    private static double[] smallBlur(double[] row) {
+        int n = row.length;
+        double[] out = new double[n];
+        for (int x = 0; x < n; ++x) out[x] = (row[Math.max(x - 1, 0)] + 2 * row[x] + row[Math.min(x + 1, n - 1)]) / 4;
+        return out;
     }
 
     /** row convolved with a normalised Gaussian of sigma pixels, the end values repeated. */
