@@ -52,6 +52,8 @@ struct Options {
     float curvature = 0.0f;
     unsigned crop = 0;
     bool scan = false;
+    bool plain = false;
+    bool all = false;
     std::string templates;
     std::string blurModel;
     bool json = false;
@@ -206,10 +208,17 @@ void addOptions(CLI::App& app, Options& o) {
     app.add_option("--crop", o.crop, "columns left out, half of them on the left")
         ->check(CLI::Range(0u, 65535u))
         ->capture_default_str();
-    app.add_flag("--scan", o.scan,
-                 "also try bands at other rows, narrower windows, the frame turned by 180, 90 and "
-                 "270 degrees and tilted by 10 and 15 degrees, up to the first valid reading; "
-                 "without --curvature, every angle");
+    CLI::Option* plain = app.add_flag("--plain", o.plain,
+                                      "decode the one band across the frame's centre row, as the library's "
+                                      "facade does (implied by --row-offset, --crop, --run-info, --gray and "
+                                      "--colour); by default the barcodes are found anywhere in the frame, "
+                                      "at any angle");
+    CLI::Option* scan = app.add_flag("--scan", o.scan,
+                                     "the older, slower search: bands at other rows, narrower windows, the "
+                                     "frame turned by 180, 90 and 270 degrees and tilted by 10 and 15 "
+                                     "degrees, up to the first valid reading; without --curvature, every angle");
+    scan->excludes(plain);
+    app.add_flag("--all", o.all, "print every barcode found in an image, not only the first")->excludes(plain)->excludes(scan);
     app.add_option("--templates", o.templates,
                    "symbol template model file (default: symbol_templates.bin "
                    "in the models folder)");
@@ -266,9 +275,15 @@ int main(int argc, char** argv) {
                                      : FramePath::Automatic;
     settings.type = parseType(options.type);
     settings.rowOffset = short(options.rowOffset);
-    // Labels on cans and bottles are common in photos: a scan tries the
+    // The single band's own options ask for the plain decode.
+    const bool plainBand = options.plain || app.count("--row-offset") || app.count("--crop") ||
+                           options.runInfo || options.gray || options.colour;
+    settings.locate = !plainBand && !options.scan;
+    settings.all = options.all;
+    // Labels on cans and bottles are common in photos: a search tries the
     // curved angles too unless the caller fixed the curvature.
-    settings.curvature = options.scan && app.count("--curvature") == 0 ? -1.0f : options.curvature;
+    const bool searching = options.scan || settings.locate;
+    settings.curvature = searching && app.count("--curvature") == 0 ? -1.0f : options.curvature;
     settings.cropWidth = options.crop;
     settings.scan = options.scan;
     settings.runInfo = options.runInfo;

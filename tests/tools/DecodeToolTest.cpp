@@ -118,7 +118,7 @@ TEST_F(DecodeTool, NamesEachTypeAndKeepsTheOrderOfTheFiles) {
 TEST_F(DecodeTool, WritesOneJsonObjectPerImage) {
     const std::string sharp = sharpImage("sharp.png");
     const std::string blank = blankImage("blank.png");
-    const RunResult run = decode({"--algorithm", "scanline", "--json", sharp, blank});
+    const RunResult run = decode({"--algorithm", "scanline", "--plain", "--json", sharp, blank});
     EXPECT_EQ(run.status, 1) << run.err;
     const std::vector<json> lines = jsonLines(run.out);
     ASSERT_EQ(lines.size(), 2u) << run.out;
@@ -267,7 +267,7 @@ TEST_F(DecodeTool, RowOffsetAndScanFindABandAwayFromTheCentre) {
     settings.barHeight = 0.25;
     const std::string low = image("low.png", fromFrame(renderSymbol(SymbolType::EAN13, ean13, settings)));
 
-    EXPECT_EQ(decode({"--algorithm", "scanline", low}).out, low + ": no barcode\n");
+    EXPECT_EQ(decode({"--algorithm", "scanline", "--plain", low}).out, low + ": no barcode\n");
     EXPECT_EQ(decode({"--algorithm", "scanline", "--row-offset", "150", low}).status, 0);
 
     const RunResult scan = decode({"--algorithm", "scanline", "--scan", "--json", low});
@@ -291,7 +291,7 @@ TEST_F(DecodeTool, ScanZoomsIntoASmallSymbolAndReportsItsPlaceInTheFrame) {
     settings.offsetX = -120.0;
     const synth::Frame frame = renderSymbol(SymbolType::EAN13, ean13, settings);
     const std::string small = image("small.png", fromFrame(frame));
-    EXPECT_EQ(decode({"--algorithm", "scanline", small}).status, 1);
+    EXPECT_EQ(decode({"--algorithm", "scanline", "--plain", small}).status, 1);
 
     for (const char* crop : {"0", "40"}) {
         const RunResult scan = decode({"--algorithm", "scanline", "--scan", "--json", "--crop", crop, small});
@@ -311,7 +311,7 @@ TEST_F(DecodeTool, ScanZoomsIntoASmallSymbolAndReportsItsPlaceInTheFrame) {
 TEST_F(DecodeTool, ScanTurnsTheFrame) {
     const TestImage upright = fromFrame(renderSymbol(SymbolType::EAN13, ean13));
     const std::string sideways = image("sideways.png", turned90(upright));
-    EXPECT_EQ(decode({"--algorithm", "scanline", sideways}).status, 1);
+    EXPECT_EQ(decode({"--algorithm", "scanline", "--plain", sideways}).status, 1);
     const RunResult scan = decode({"--algorithm", "scanline", "--scan", "--json", sideways});
     EXPECT_EQ(scan.status, 0) << scan.err;
     const std::vector<json> lines = jsonLines(scan.out);

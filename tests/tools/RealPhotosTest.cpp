@@ -1,6 +1,7 @@
 // vexo-decode on the real camera photos beside the project (../shared/realset,
 // present on the project's machines, not in a user's clone): no wrong number
-// in any folder, and the strongly blurred photos read with --scan.
+// in any folder, by default or with --plain, and the strongly blurred photos
+// read with --scan.
 #include "ToolRunner.h"
 
 #include <gtest/gtest.h>
@@ -63,10 +64,13 @@ protected:
 };
 
 TEST_F(RealPhotos, NoFolderGetsAWrongNumber) {
-    for (const char* folder : {"ean13-1", "ean13-3", "ean8-1", "upca-1", "upca-2", "upca-6", "upce-1", "upce-2"}) {
-        if (!fs::is_directory(kRealSet / folder)) continue;
-        const Tally t = decodeFolder(folder, {});
-        EXPECT_TRUE(t.wrong.empty()) << folder << ": " << ::testing::PrintToString(t.wrong);
+    // The scan that finds the barcode anywhere (the default), and the one band of --plain.
+    for (const char* mode : {"", "--plain"}) {
+        for (const char* folder : {"ean13-1", "ean13-3", "ean8-1", "upca-1", "upca-2", "upca-6", "upce-1", "upce-2"}) {
+            if (!fs::is_directory(kRealSet / folder)) continue;
+            const Tally t = decodeFolder(folder, *mode ? std::vector<std::string>{mode} : std::vector<std::string>{});
+            EXPECT_TRUE(t.wrong.empty()) << folder << " " << mode << ": " << ::testing::PrintToString(t.wrong);
+        }
     }
 }
 

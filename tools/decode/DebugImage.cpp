@@ -23,6 +23,8 @@ constexpr Colour bandColour{230, 30, 30};
 constexpr Colour edgeColour{20, 220, 20};
 // The HMM decoder's refined limits (it reads the whole frame's width).
 constexpr Colour hmmEdgeColour{255, 150, 0};
+constexpr Colour regionColour{40, 120, 255};
+constexpr Colour triedColour{230, 30, 30};
 constexpr Colour labelBackground{255, 255, 255};
 constexpr Colour labelInk{0, 0, 0};
 
@@ -85,6 +87,19 @@ public:
     }
     void fill(int x0, int y0, int x1, int y1, Colour colour) { blend(x0, y0, x1, y1, colour, 1.0f); }
 
+    // A line `thickness` pixels wide from (x0, y0) to (x1, y1), in frame coordinates.
+    void line(float x0, float y0, float x1, float y1, int thickness, Colour colour, float alpha) {
+        if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return;
+        const float length = std::hypot(x1 - x0, y1 - y0);
+        const int steps = int(std::min(length, 1e5f)) + 1;
+        for (int i = 0; i <= steps; ++i) {
+            const float t = float(i) / float(steps);
+            const int x = int(std::floor(x0 + t * (x1 - x0))), y = int(std::floor(y0 + t * (y1 - y0)));
+            blend(x - thickness / 2, y - thickness / 2, x - thickness / 2 + thickness, y - thickness / 2 + thickness,
+                  colour, alpha);
+        }
+    }
+
     // Text of `scale`-fold glyphs with its top-left corner at (x, y); unknown
     // characters stay blank.
     void text(const std::string& s, int x, int y, int scale, Colour ink) {
@@ -113,12 +128,62 @@ private:
     std::vector<unsigned char> pixels;
 };
 
+// The label of a reading, in a white box centred at x and just above y (or
+// below y + gap when there is no room above).
+void drawLabel(Canvas& canvas, const std::string& label, int x, int y, int gap) {
+    const int scale = std::max(1, canvas.width / 320);
+    const int labelWidth = int(label.size()) * glyphAdvance * scale + 2 * scale;
+    const int labelHeight = (glyphHeight + 2) * scale;
+    const int left = std::clamp(x - labelWidth / 2, 0, std::max(0, canvas.width - labelWidth));
+    int top = y - labelHeight - scale;
+    if (top < 0) top = y + gap + scale;
+    canvas.fill(left, top, left + labelWidth, top + labelHeight, labelBackground);
+    canvas.text(label, left + scale, top + scale, scale, labelInk);
+}
+
+// What the library's scan did: the regions it found (blue boxes), the bands
+// it decoded (faint red lines; the ones that read, green) and each barcode's
+// box (green) with its reading.
+void drawScan(Canvas& canvas, const Reading& reading) {
+    const int thick = std::max(1, canvas.width / 400);
+    for (const vexo::ScanBand& b : reading.bands)
+        if (!b.read) canvas.line(b.from.x, b.from.y, b.to.x, b.to.y, 1, triedColour, 0.25f);
+    for (const vexo::BarRegion& r : reading.regions) {
+        const float vx = -r.uy, vy = r.ux;
+        float xs[4], ys[4];
+        const int signs[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+        for (int c = 0; c < 4; ++c) {
+            xs[c] = r.cx + float(signs[c][0]) * r.halfLength * r.ux + float(signs[c][1]) * r.halfHeight * vx;
+            ys[c] = r.cy + float(signs[c][0]) * r.halfLength * r.uy + float(signs[c][1]) * r.halfHeight * vy;
+        }
+        for (int c = 0; c < 4; ++c) canvas.line(xs[c], ys[c], xs[(c + 1) % 4], ys[(c + 1) % 4], thick, regionColour, 0.8f);
+    }
+    for (const vexo::ScanBand& b : reading.bands)
+        if (b.read) canvas.line(b.from.x, b.from.y, b.to.x, b.to.y, thick, edgeColour, 0.9f);
+    for (const vexo::ScannedBarcode& found : reading.barcodes) {
+        const auto& c = found.corners;
+        for (int k = 0; k < 4; ++k) canvas.line(c[k].x, c[k].y, c[(k + 1) % 4].x, c[(k + 1) % 4].y, 2 * thick, edgeColour, 1.0f);
+        const float top = std::min({c[0].y, c[1].y, c[2].y, c[3].y});
+        const float bottom = std::max({c[0].y, c[1].y, c[2].y, c[3].y});
+        const float mid = 0.25f * (c[0].x + c[1].x + c[2].x + c[3].x);
+        drawLabel(canvas, found.number + " " + typeName(found.type), int(mid), int(top), int(bottom - top));
+    }
+}
+
 } // namespace
 
 bool writeDebugImage(const std::string& path, const LoadedImage& frame, const Reading& reading,
                      unsigned cropWidth, std::string& error) {
     Canvas canvas(frame);
     const DecodeResult& result = reading.result;
+    if (reading.located) {
+        drawScan(canvas, reading);
+        if (!canvas.writePng(path)) {
+            error = "cannot write " + path;
+            return false;
+        }
+        return true;
+    }
 
     // The window the decoders saw, as the facade cuts it.
     const int left = int(std::min<unsigned>(cropWidth / 2, frame.width));
@@ -153,14 +218,7 @@ bool writeDebugImage(const std::string& path, const LoadedImage& frame, const Re
 
     std::string label = result.barcode;
     if (result.valid) label += " " + typeName(result.bcType);
-    const int scale = std::max(1, canvas.width / 320);
-    const int labelWidth = int(label.size()) * glyphAdvance * scale + 2 * scale;
-    const int labelHeight = (glyphHeight + 2) * scale;
-    const int x = std::max(0, (canvas.width - labelWidth) / 2);
-    int y = centre - reach - labelHeight - scale;
-    if (y < 0) y = centre + reach + scale;
-    canvas.fill(x, y, x + labelWidth, y + labelHeight, labelBackground);
-    canvas.text(label, x + scale, y + scale, scale, labelInk);
+    drawLabel(canvas, label, canvas.width / 2, centre - reach, 2 * reach);
 
     if (!canvas.writePng(path)) {
         error = "cannot write " + path;

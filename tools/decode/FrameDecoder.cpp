@@ -85,6 +85,37 @@ FrameDecoder::FrameDecoder(const DecodeSettings& decodeSettings)
     // the scan-line decoder, and with the HMM algorithm alone there are none.
     if (settings.scan && settings.algorithm == DECODE_HYBRID)
         scanFacade = std::make_unique<VexoBarcodeDecoder>(DECODE_SCANLINE, "", "", settings.profile);
+    if (settings.locate)
+        scanner = std::make_unique<vexo::BarcodeScanner>(settings.algorithm, settings.templates.c_str(),
+                                                         settings.blurModel.c_str(), settings.profile);
+}
+
+Reading FrameDecoder::locate(const LoadedImage& image) {
+    Reading reading;
+    reading.located = true;
+    reading.grayPath = true;
+    const auto start = std::chrono::steady_clock::now();
+    prepareFrame(image, true);
+    vexo::ScanSettings scan;
+    scan.expected = settings.type;
+    scan.curvature = settings.curvature;
+    scan.all = settings.all;
+    const KiroImageViewConst<unsigned char> frame(image.width, image.height, image.width, grayPixels.data());
+    reading.barcodes = scanner->scan(frame, scan);
+    reading.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    reading.regions = scanner->regions();
+    reading.bands = scanner->bands();
+    reading.window = Window{0, image.width};
+    if (reading.barcodes.empty()) return reading;
+    const vexo::ScannedBarcode& best = reading.barcodes.front();
+    DecodeResult& result = reading.result;
+    result.valid = true;
+    result.promising = true;
+    result.barcode = best.number;
+    result.bcType = best.type;
+    result.probability = best.confidence;
+    result.usedWholeImageWidth = best.blurred;
+    return reading;
 }
 
 bool FrameDecoder::usesGrayPath(int channels) const {
@@ -100,6 +131,7 @@ bool FrameDecoder::usesGrayPath(int channels) const {
 }
 
 Reading FrameDecoder::decode(const LoadedImage& image) {
+    if (scanner) return locate(image);
     const auto start = std::chrono::steady_clock::now();
     Reading best;
     best.grayPath = usesGrayPath(image.channels);

@@ -4,6 +4,7 @@
 
 #include "api/VexoBarcodeDecoder.h"
 #include "decode/StbImageLoad.h"
+#include "scan/BarcodeScanner.h"
 
 #include <memory>
 #include <string>
@@ -27,6 +28,8 @@ struct DecodeSettings {
     short rowOffset = 0;
     float curvature = 0.0f;
     unsigned cropWidth = 0;
+    bool locate = false;  // find the barcodes anywhere in the frame with the library's scan
+    bool all = false;     // with locate: every barcode of the frame
     bool scan = false;    // try other bands and turns until a valid reading
     bool runInfo = false; // ask the colour path for its per-type report
 };
@@ -46,6 +49,12 @@ struct Reading {
     bool wholeWindow = true; // the window is the frame less --crop
     bool grayPath = false;
     double ms = 0.0; // decode time, image loading left out
+    // With locate: every barcode found (the first one is `result`), and the
+    // regions and bands the scan looked at.
+    bool located = false;
+    std::vector<vexo::ScannedBarcode> barcodes;
+    std::vector<vexo::BarRegion> regions;
+    std::vector<vexo::ScanBand> bands;
 };
 
 // The row offsets from the centre row that a decode of a frame `height`
@@ -75,6 +84,8 @@ public:
     Reading decode(const LoadedImage& image);
 
 private:
+    // The library's scan of the whole frame (its luminance).
+    Reading locate(const LoadedImage& image);
     bool usesGrayPath(int channels) const;
     // Tries the windows and bands of one turn of the frame, keeping the best
     // result in `best`; true once it is valid.
@@ -101,6 +112,7 @@ private:
     // With --scan and the hybrid algorithm: the scan-line facade that reads
     // the scan's further attempts (whose HMM readings are not taken).
     std::unique_ptr<VexoBarcodeDecoder> scanFacade;
+    std::unique_ptr<vexo::BarcodeScanner> scanner; // with locate
     std::vector<unsigned char> grayPixels;
     std::vector<KiroRGB> rgbPixels;
     // Valid numbers of the image's scan attempts, with the turn of each.

@@ -27,6 +27,12 @@ const char* decoderName(const DecodeResult& result) {
     return result.usedWholeImageWidth ? "hmm" : "scanline";
 }
 
+nlohmann::ordered_json cornersJson(const vexo::ScannedBarcode& barcode) {
+    nlohmann::ordered_json corners = nlohmann::ordered_json::array();
+    for (const vexo::ScanPoint& p : barcode.corners) corners.push_back({floatJson(p.x), floatJson(p.y)});
+    return corners;
+}
+
 std::string formatFloat(float value) {
     char text[32];
     const auto end = std::to_chars(text, text + sizeof(text), value).ptr;
@@ -53,6 +59,14 @@ std::string typeName(int32_t bcType) {
 std::string readingText(const std::string& file, const Reading& reading, bool scan, bool runInfo) {
     const DecodeResult& result = reading.result;
     std::string text = file + ": ";
+    if (reading.barcodes.size() > 1) {
+        // Every barcode of the frame, a line each.
+        for (std::size_t i = 0; i < reading.barcodes.size(); ++i) {
+            const vexo::ScannedBarcode& b = reading.barcodes[i];
+            text += (i ? "\n" + file + ": " : std::string()) + b.number + " (" + typeName(b.type) + ")";
+        }
+        return text;
+    }
     if (result.valid) {
         text += result.barcode + " (" + typeName(result.bcType) + ")";
         if (scan) {
@@ -93,6 +107,17 @@ nlohmann::ordered_json readingJson(const std::string& file, const Reading& readi
     json["rowOffset"] = reading.rowOffset;
     json["rotation"] = reading.rotation;
     json["ms"] = std::round(reading.ms * 1000.0) / 1000.0;
+    if (!reading.barcodes.empty()) json["corners"] = cornersJson(reading.barcodes.front());
+    if (reading.barcodes.size() > 1) {
+        nlohmann::ordered_json all = nlohmann::ordered_json::array();
+        for (const vexo::ScannedBarcode& b : reading.barcodes)
+            all.push_back({{"barcode", b.number},
+                           {"type", typeJson(b.type)},
+                           {"probability", floatJson(b.confidence)},
+                           {"decoder", b.blurred ? "hmm" : "scanline"},
+                           {"corners", cornersJson(b)}});
+        json["barcodes"] = std::move(all);
+    }
     if (runInfo) {
         nlohmann::ordered_json infos = nlohmann::ordered_json::array();
         for (const BCTypeRunInfo& info : result.runInfos) {

@@ -1,0 +1,442 @@
+#include "scan/BarcodeScanner.h"
+
+#include "api/DecodeWindow.h"
+#include "api/VexoBarcodeDecoder.h"
+#include "locate/BandCut.h"
+#include "locate/BarRegionLocator.h"
+#include "scan/QuietZone.h"
+#include "symbology/DecodeResult.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <iterator>
+
+namespace vexo {
+
+namespace {
+
+// A band runs past its region's ends by this share of the region's length
+// and a little more, so that it takes in the quiet zones (a tenth of a
+// symbol each) even where the locator fell short of the bars' ends.
+constexpr float marginShare = 0.25f;
+constexpr float marginCells = 1.5f;
+// Once the bars' ends are measured, the band reaches this share of the
+// symbol's length beyond each: the decoder resamples a band to a fixed
+// width and expects the symbol over about five sixths of it.
+constexpr float fittedMarginShare = 0.1f;
+// Samples along a band: enough for a small symbol (the decoders want a few
+// a module), few enough to keep a large one cheap.
+constexpr float minBandSamples = 256.0f;
+constexpr float maxBandSamples = 1024.0f;
+// Rows of each band: the decoder averages the five about the centre row;
+// the rows are as far apart as the samples along the band.
+constexpr uint32_t bandRows = 9;
+// Bands cross a region at its centre line and at these shares of its half
+// height either way (glare, a crease, or the digits under a tilted symbol
+// often leave only a part of the bars' height readable).
+constexpr float bandSpread[] = {0.0f, -0.3f, 0.3f, -0.6f, 0.6f, -0.15f, 0.15f, -0.45f, 0.45f, -0.75f, 0.75f};
+// Bands that must read a number. The HMM decoder reads a blurred band as the
+// likeliest number, and the scan-line decoder trying every curvature takes
+// the best of several warps at a lower threshold: over the many bands of a
+// frame a wrong number is then now and then likely enough.
+constexpr int lineSightings = 2;
+constexpr int looseSightings = 3;
+// The HMM pass reads the strongest regions only, on fewer bands.
+constexpr std::size_t hmmRegions = 2;
+constexpr float hmmBandSpread[] = {0.0f, -0.3f, 0.3f, -0.6f, 0.6f};
+// Levels of a band raised to these powers (after scaling to 0..1): blurred
+// bars then print thinner and thicker by a good part of a module. Digits
+// that a bar-width change turns into others must not decide a reading.
+constexpr float barWidthGammas[] = {0.5f, 2.0f};
+
+// A region as the frame itself, read along its rows: the plain decode's band.
+BarRegion wholeFrame(uint32_t width, uint32_t height)
+{
+    BarRegion r;
+    r.cx = 0.5f * float(width);
+    r.cy = 0.5f * float(height);
+    r.halfLength = 0.5f * float(width);
+    r.halfHeight = 0.5f * float(height);
+    return r;
+}
+
+// The band across region `r`, read along `direction` (+1 or -1) times its
+// axis, `margin` pixels beyond each end, its centre line `shift` pixels
+// along the bars from the region's centre.
+BandGeometry bandAcross(const BarRegion& r, float direction, float margin, float shift)
+{
+    BandGeometry g;
+    g.ux = direction * r.ux;
+    g.uy = direction * r.uy;
+    const float length = 2.0f * (r.halfLength + margin);
+    const float samples = std::clamp(std::round(length), minBandSamples, maxBandSamples);
+    g.width = uint32_t(samples);
+    g.step = length / samples;
+    g.height = bandRows;
+    g.rowStep = g.step;
+    // Top-left corner: back from the centre line's middle by half the
+    // length along u and half the height along v = (-uy, ux).
+    const float height = float(bandRows) * g.rowStep;
+    const float mx = r.cx - shift * r.uy, my = r.cy + shift * r.ux;
+    g.ox = mx - 0.5f * length * g.ux + 0.5f * height * g.uy;
+    g.oy = my - 0.5f * length * g.uy - 0.5f * height * g.ux;
+    return g;
+}
+
+// The bars' ends along a band cut wide about a region, in band columns:
+// the strong edges of the band's mean profile that follow each other, from
+// the one nearest the band's centre outwards, without a gap of more than
+// six modules (the quiet zone beside a symbol is wider than any bar or
+// space in it). False when the band holds too few edges.
+struct ExtentScratch {
+    std::vector<float> profile;
+    std::vector<uint32_t> edges;
+    std::vector<uint32_t> gaps;
+};
+
+bool barsExtent(const std::vector<unsigned char>& band, const BandGeometry& g, ExtentScratch& scratch, float& first,
+                float& last)
+{
+    constexpr float edgeShare = 0.1f;
+    constexpr float maxGapFactor = 6.0f;
+    constexpr std::size_t minEdges = 12;
+    const uint32_t w = g.width;
+    std::vector<float>& profile = scratch.profile;
+    std::vector<uint32_t>& edges = scratch.edges;
+    profile.assign(w, 0.0f);
+    for (uint32_t y = 0; y < g.height; ++y)
+        for (uint32_t x = 0; x < w; ++x) profile[x] += float(band[std::size_t(y) * w + x]);
+    float peak = 0.0f;
+    for (uint32_t x = 1; x + 1 < w; ++x) peak = std::max(peak, std::fabs(profile[x + 1] - profile[x - 1]));
+    edges.clear();
+    if (!(peak > 0.0f)) return false;
+    for (uint32_t x = 2; x + 2 < w; ++x) {
+        const float d = std::fabs(profile[x + 1] - profile[x - 1]);
+        if (d < edgeShare * peak) continue;
+        if (d < std::fabs(profile[x] - profile[x - 2]) || d <= std::fabs(profile[x + 2] - profile[x])) continue;
+        edges.push_back(x);
+    }
+    if (edges.size() < minEdges) return false;
+    // About a module: the lower quartile of the gaps between neighbouring
+    // edges (most bars and spaces are one or two modules wide). No bar or
+    // space is wider than 4 modules; a quiet zone is at least 7.
+    std::vector<uint32_t>& gaps = scratch.gaps;
+    gaps.clear();
+    for (std::size_t i = 1; i < edges.size(); ++i) gaps.push_back(edges[i] - edges[i - 1]);
+    std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 4, gaps.end());
+    const float maxGap = maxGapFactor * float(gaps[gaps.size() / 4]);
+    const float centre = 0.5f * float(w);
+    std::size_t mid = 0;
+    for (std::size_t i = 1; i < edges.size(); ++i)
+        if (std::fabs(float(edges[i]) - centre) < std::fabs(float(edges[mid]) - centre)) mid = i;
+    std::size_t lo = mid, hi = mid;
+    while (lo > 0 && float(edges[lo] - edges[lo - 1]) <= maxGap) --lo;
+    while (hi + 1 < edges.size() && float(edges[hi + 1] - edges[hi]) <= maxGap) ++hi;
+    if (hi - lo + 1 < minEdges) return false;
+    first = float(edges[lo]) + 0.5f;
+    last = float(edges[hi]) + 0.5f;
+    return true;
+}
+
+// The row the facade centres its band on.
+constexpr int bandCentreRow = int(bandRows / 2);
+
+unsigned char luminance(const KiroRGB& p)
+{
+    return static_cast<unsigned char>(std::lround(0.299f * p.r + 0.587f * p.g + 0.114f * p.b));
+}
+
+} // namespace
+
+struct BarcodeScanner::State {
+    State(DecodeAlgorithm algorithm, const char* templates, const char* blurModel, int profile)
+        : facade(algorithm, templates, blurModel, profile), lineFacade(DECODE_SCANLINE, "", "", profile),
+          blurAware(algorithm == DECODE_HYBRID || algorithm == DECODE_HMM)
+    {
+    }
+
+    // What one pass over the regions decodes with: its facade and where
+    // its bands cross each region.
+    struct Pass {
+        VexoBarcodeDecoder* reader = nullptr;
+        const float* spreads = nullptr;
+        std::size_t spreadCount = 0;
+    };
+
+    // A number read on a band, and how many bands of the frame read it.
+    struct Sighting {
+        std::string number;
+        int count = 0;
+    };
+
+    void scanGray(const KiroImageViewConst<unsigned char>& frame, const ScanSettings& settings);
+    // Reads region `r` until two bands agree; true when it gave a barcode.
+    bool readRegion(const KiroImageViewConst<unsigned char>& frame, const BarRegion& r, float margin,
+                    const ScanSettings& settings, const Pass& pass);
+    bool readBands(const KiroImageViewConst<unsigned char>& frame, const BarRegion& r, float margin,
+                   float curvature, const ScanSettings& settings, const Pass& pass);
+    // Decodes the band in `band`, cut with `g` across region `r`; true once
+    // its reading is confirmed.
+    bool readBand(const BandGeometry& g, float curvature, const ScanSettings& settings, const BarRegion& r,
+                  VexoBarcodeDecoder& reader);
+    // Counts a valid reading; true once `needed` bands read it.
+    bool confirmed(const std::string& number, int needed);
+    // Whether the band's reading in `result` stays the same when its bars
+    // print thicker or thinner: the band decoded again with its levels bent
+    // either way, and with its dark bars grown and shrunk by half a sample,
+    // gives no other valid number.
+    bool holdsUnderBarWidthChange(const BandGeometry& g, float curvature, const ScanSettings& settings,
+                                  VexoBarcodeDecoder& reader);
+    void record(const DecodeResult& result, const BandGeometry& g, const BarRegion& r);
+
+    VexoBarcodeDecoder facade;     // of the scanner's algorithm
+    VexoBarcodeDecoder lineFacade; // the scan-line decoder alone, for the many bands of the first pass
+    bool blurAware;                // the algorithm runs the HMM decoder on blurred bands
+    BarRegionLocator locator;
+    std::vector<unsigned char> gray;
+    std::vector<unsigned char> band;
+    ExtentScratch extent;
+    std::vector<BarRegion> regions;
+    std::vector<ScanBand> bands;
+    std::vector<Sighting> sightings;
+    std::vector<ScannedBarcode> found;
+    DecodeResult result;
+    DecodeResult check;
+    std::vector<unsigned char> bent;
+};
+
+void BarcodeScanner::State::scanGray(const KiroImageViewConst<unsigned char>& frame, const ScanSettings& settings)
+{
+    found.clear();
+    bands.clear();
+    sightings.clear();
+    regions.clear();
+    if (!frameFits(frame.data, frame.width, frame.height, 0, 1) || frame.stride < frame.width) return;
+
+    const std::vector<BarRegion>& located = locator.locate(frame);
+    regions.assign(located.begin(), located.end());
+    regions.push_back(wholeFrame(frame.width, frame.height));
+    const float cellMargin = marginCells * locator.cellSize();
+    const auto margin = [&](std::size_t i) {
+        return i + 1 == regions.size() ? 0.0f : marginShare * 2.0f * regions[i].halfLength + cellMargin;
+    };
+    // First the scan-line decoder on every region; the frame's own rows, as
+    // the plain decode reads them, come last.
+    const Pass lines{&lineFacade, bandSpread, std::size(bandSpread)};
+    for (std::size_t i = 0; i < regions.size(); ++i) {
+        if (i + 1 == regions.size() && !found.empty()) return;
+        if (readRegion(frame, regions[i], margin(i), settings, lines) && !settings.all) return;
+    }
+    if (!found.empty() || !blurAware) return;
+    // Then, for a blurred frame, the HMM decoder on the strongest regions
+    // and the frame's rows: it costs some milliseconds a band. Its readings
+    // are confirmed among themselves: the hybrid pipeline's scan-line
+    // attempt and the first pass's decoder see a band differently, and two
+    // weak readings of the two agreed on a wrong number on a photo.
+    sightings.clear();
+    const Pass blurred{&facade, hmmBandSpread, std::size(hmmBandSpread)};
+    for (std::size_t i = 0; i < regions.size(); ++i) {
+        if (i >= hmmRegions && i + 1 != regions.size()) continue;
+        if (readRegion(frame, regions[i], margin(i), settings, blurred) && !settings.all) return;
+    }
+}
+
+bool BarcodeScanner::State::readRegion(const KiroImageViewConst<unsigned char>& frame, const BarRegion& r,
+                                       float margin, const ScanSettings& settings, const Pass& pass)
+{
+    const float flat = settings.curvature > 0.0f ? settings.curvature : 0.0f;
+    if (readBands(frame, r, margin, flat, settings, pass)) return true;
+    return pass.reader == &lineFacade && settings.curvature < 0.0f &&
+           readBands(frame, r, margin, -1.0f, settings, pass);
+}
+
+bool BarcodeScanner::State::readBands(const KiroImageViewConst<unsigned char>& frame, const BarRegion& r,
+                                      float margin, float curvature, const ScanSettings& settings, const Pass& pass)
+{
+    // The region's extent is a cell or so off the bars' ends; a first band
+    // finds them, so that the bands decoded hold the symbol and its quiet
+    // zones at the share of their width the decoder expects.
+    BarRegion fitted = r;
+    const BandGeometry wide = bandAcross(r, 1.0f, margin, 0.0f);
+    cutBand(frame, wide, band);
+    float first = 0.0f, last = 0.0f;
+    if (barsExtent(band, wide, extent, first, last)) {
+        const float shift = 0.5f * (first + last) * wide.step - (r.halfLength + margin);
+        fitted.cx += shift * r.ux;
+        fitted.cy += shift * r.uy;
+        fitted.halfLength = 0.5f * (last - first) * wide.step;
+        margin = fittedMarginShare * 2.0f * fitted.halfLength;
+    }
+    for (float direction : {1.0f, -1.0f}) {
+        for (std::size_t k = 0; k < pass.spreadCount; ++k) {
+            const BandGeometry g = bandAcross(fitted, direction, margin, pass.spreads[k] * r.halfHeight);
+            cutBand(frame, g, band);
+            if (readBand(g, curvature, settings, fitted, *pass.reader)) return true;
+        }
+    }
+    return false;
+}
+
+bool BarcodeScanner::State::readBand(const BandGeometry& g, float curvature, const ScanSettings& settings,
+                                     const BarRegion& r, VexoBarcodeDecoder& reader)
+{
+    KiroImageView<unsigned char> view(g.width, g.height, g.width, band.data());
+    reader.decode(&view, 0, result, settings.expected, 0, curvature, false);
+    ScanBand tried;
+    const float row = float(bandCentreRow) + 0.5f;
+    g.toFrame(0.0f, row, tried.from.x, tried.from.y);
+    g.toFrame(float(g.width), row, tried.to.x, tried.to.y);
+    if (result.valid) {
+        const float left = result.leftPos * float(g.width), right = result.rightPos * float(g.width);
+        tried.read = !result.hasBounds ||
+                     quietBeside(KiroImageViewConst<unsigned char>(view), left, right, bandCentreRow, result.bcType,
+                                 result.curvatureAngle);
+    }
+    if (tried.read && !result.usedWholeImageWidth && !holdsUnderBarWidthChange(g, curvature, settings, reader))
+        tried.read = false;
+    bands.push_back(tried);
+    const bool loose = result.usedWholeImageWidth || curvature < 0.0f;
+    if (!tried.read || !confirmed(result.barcode, loose ? looseSightings : lineSightings)) return false;
+    const bool known = std::any_of(found.begin(), found.end(),
+                                   [&](const ScannedBarcode& b) { return b.number == result.barcode; });
+    if (!known) record(result, g, r);
+    return true;
+}
+
+bool BarcodeScanner::State::confirmed(const std::string& number, int needed)
+{
+    for (Sighting& s : sightings) {
+        if (s.number != number) continue;
+        return ++s.count >= needed;
+    }
+    sightings.push_back(Sighting{number, 1});
+    return false;
+}
+
+bool BarcodeScanner::State::holdsUnderBarWidthChange(const BandGeometry& g, float curvature,
+                                                     const ScanSettings& settings, VexoBarcodeDecoder& reader)
+{
+    const auto [lo, hi] = std::minmax_element(band.begin(), band.end());
+    const float base = float(*lo), range = std::max(1.0f, float(*hi) - float(*lo));
+    bent.resize(band.size());
+    for (int variant = 0; variant < 4; ++variant) {
+        if (variant < 2) {
+            // Levels bent: blurred bars print thinner or thicker.
+            const float gamma = barWidthGammas[variant];
+            for (std::size_t i = 0; i < band.size(); ++i) {
+                const float level = std::pow((float(band[i]) - base) / range, gamma);
+                bent[i] = static_cast<unsigned char>(std::lround(base + level * range));
+            }
+        } else {
+            // Sharp bars grown or shrunk by half a sample on each side.
+            const bool grow = variant == 2;
+            for (uint32_t y = 0; y < g.height; ++y) {
+                const unsigned char* row = band.data() + std::size_t(y) * g.width;
+                unsigned char* out = bent.data() + std::size_t(y) * g.width;
+                for (uint32_t x = 0; x < g.width; ++x) {
+                    const int left = (row[x] + row[x ? x - 1 : x] + 1) / 2;
+                    const int right = (row[x] + row[x + 1 < g.width ? x + 1 : x] + 1) / 2;
+                    out[x] = static_cast<unsigned char>(grow ? std::min({int(row[x]), left, right})
+                                                             : std::max({int(row[x]), left, right}));
+                }
+            }
+        }
+        KiroImageView<unsigned char> view(g.width, g.height, g.width, bent.data());
+        reader.decode(&view, 0, check, settings.expected, 0, curvature, false);
+        if (check.valid && check.barcode != result.barcode) return false;
+    }
+    return true;
+}
+
+void BarcodeScanner::State::record(const DecodeResult& reading, const BandGeometry& g, const BarRegion& r)
+{
+    ScannedBarcode b;
+    b.type = BCTypes(reading.bcType);
+    b.number = reading.barcode;
+    b.confidence = reading.probability;
+    b.blurred = reading.usedWholeImageWidth;
+    // Ends along the band where the decoder measured them, else the
+    // region's; the bars' height is the region's.
+    float left = reading.leftPos * float(g.width), right = reading.rightPos * float(g.width);
+    if (!reading.hasBounds || !(right > left)) {
+        const float margin = 0.5f * (float(g.width) * g.step - 2.0f * r.halfLength) / g.step;
+        left = margin;
+        right = float(g.width) - margin;
+    }
+    // The ends on the band's centre line, moved onto the region's centre
+    // line; the bars reach the region's half height either way of it.
+    const float row = float(bandCentreRow) + 0.5f;
+    float ends[2][2];
+    g.toFrame(left, row, ends[0][0], ends[0][1]);
+    g.toFrame(right, row, ends[1][0], ends[1][1]);
+    const float vx = -g.uy, vy = g.ux; // points to the band's last row
+    for (auto& e : ends) {
+        const float off = (e[0] - r.cx) * vx + (e[1] - r.cy) * vy;
+        e[0] -= off * vx;
+        e[1] -= off * vy;
+    }
+    const float h = r.halfHeight;
+    b.corners[0] = {ends[0][0] - h * vx, ends[0][1] - h * vy};
+    b.corners[1] = {ends[0][0] + h * vx, ends[0][1] + h * vy};
+    b.corners[2] = {ends[1][0] + h * vx, ends[1][1] + h * vy};
+    b.corners[3] = {ends[1][0] - h * vx, ends[1][1] - h * vy};
+    found.push_back(b);
+}
+
+BarcodeScanner::BarcodeScanner(DecodeAlgorithm algorithm, const char* templateModelPath, const char* blurModelPath,
+                               int deviceProfile)
+    : state(std::make_unique<State>(algorithm, templateModelPath, blurModelPath, deviceProfile))
+{
+}
+
+BarcodeScanner::BarcodeScanner(BarcodeScanner&&) noexcept = default;
+BarcodeScanner& BarcodeScanner::operator=(BarcodeScanner&&) noexcept = default;
+BarcodeScanner::~BarcodeScanner() = default;
+
+namespace {
+// What a moved-from scanner reports.
+const std::vector<ScannedBarcode> noBarcodes;
+const std::vector<BarRegion> noRegions;
+const std::vector<ScanBand> noBands;
+} // namespace
+
+const std::vector<ScannedBarcode>& BarcodeScanner::scan(const KiroImageViewConst<unsigned char>& frame,
+                                                        const ScanSettings& settings)
+{
+    if (!state) return noBarcodes;
+    try {
+        state->scanGray(frame, settings);
+    } catch (const std::exception&) {
+        // Out of memory for this frame's buffers: nothing found.
+        state->found.clear();
+    }
+    return state->found;
+}
+
+const std::vector<ScannedBarcode>& BarcodeScanner::scan(const KiroImageViewConst<KiroRGB>& frame,
+                                                        const ScanSettings& settings)
+{
+    if (!state) return noBarcodes;
+    try {
+        state->found.clear();
+        if (!frameFits(frame.data, frame.width, frame.height, 0, 3) || frame.stride < frame.width)
+            return state->found;
+        state->gray.resize(std::size_t(frame.width) * frame.height);
+        for (uint32_t y = 0; y < frame.height; ++y) {
+            const KiroRGB* row = frame.data + std::size_t(y) * frame.stride;
+            unsigned char* out = state->gray.data() + std::size_t(y) * frame.width;
+            for (uint32_t x = 0; x < frame.width; ++x) out[x] = luminance(row[x]);
+        }
+        state->scanGray(KiroImageViewConst<unsigned char>(frame.width, frame.height, frame.width, state->gray.data()),
+                        settings);
+    } catch (const std::exception&) {
+        state->found.clear();
+    }
+    return state->found;
+}
+
+const std::vector<BarRegion>& BarcodeScanner::regions() const { return state ? state->regions : noRegions; }
+const std::vector<ScanBand>& BarcodeScanner::bands() const { return state ? state->bands : noBands; }
+
+} // namespace vexo
