@@ -1,6 +1,7 @@
 #include "synth/FrameRenderer.h"
 
 #include "synth/EdgeProfile.h"
+#include "synth/Exposure.h"
 #include "synth/Random.h"
 
 #include <algorithm>
@@ -22,10 +23,6 @@ bool levelOk(const Rgb& c) {
     for (double v : {c.r, c.g, c.b})
         if (!(v >= 0.0 && v <= 255.0)) return false;
     return true;
-}
-
-double luminance(const Rgb& c) {
-    return 0.299 * c.r + 0.587 * c.g + 0.114 * c.b;
 }
 
 // Where the symbol's modules land on the frame's x axis: module coordinate m
@@ -139,11 +136,17 @@ struct AxisBlur {
                                     : LineSpread::gaussian(sigma)) {
         if (defocusSigma > 0.0) table.emplace(spread);
     }
-    void sample(const EdgeProfile& profile, double x0, std::vector<double>& out) const {
+    // Cells of `cell` pixels, `step` apart, from x0.
+    void sample(const EdgeProfile& profile, double x0, double step, double cell,
+                std::vector<double>& out) const {
         if (table)
-            profile.sample(x0, 1.0, 1.0, *table, out);
+            profile.sample(x0, step, cell, *table, out);
         else
-            profile.sample(x0, 1.0, 1.0, spread.parts.front().sigma, out);
+            profile.sample(x0, step, cell, spread.parts.front().sigma, out);
+    }
+    // Pixel cells from x0.
+    void sample(const EdgeProfile& profile, double x0, std::vector<double>& out) const {
+        sample(profile, x0, 1.0, 1.0, out);
     }
 };
 
@@ -168,10 +171,6 @@ void rowCoverage(const EdgeProfile& bars, const EdgeProfile& label, const AxisBl
     }
 }
 
-uint8_t toByte(double v) {
-    return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0, 255.0)));
-}
-
 void rotate180(Frame& f) {
     const size_t c = static_cast<size_t>(f.channels);
     const size_t n = f.pixels.size() / c;
@@ -188,29 +187,347 @@ void rotate180(Frame& f) {
         f.addOnLeft = f.width - f.addOnRight;
         f.addOnRight = f.width - addOnLeft;
     }
+    for (Point& p : f.corners) p = {f.width - p.x, f.height - p.y};
 }
 
-// The mean over each pixel column of the glare band, in grey levels.
-std::vector<double> glareColumns(const RenderSettings& s) {
-    std::vector<double> g(static_cast<size_t>(s.width), 0.0);
-    const double sigma = s.glareWidth * s.width;
-    // In the scene before any turn, where the finished frame has it at glareX.
-    const double centre = (s.rotate180 ? 1.0 - s.glareX : s.glareX) * s.width;
-    const double invSqrt2 = 1.0 / std::sqrt(2.0);
-    auto cdf = [&](double x) { return 0.5 * std::erfc(-(x - centre) / sigma * invSqrt2); };
-    const double area = sigma * std::sqrt(2.0 * kPi); // of the unit-peak profile
-    for (int i = 0; i < s.width; ++i) g[i] = s.glare * area * (cdf(i + 1.0) - cdf(i));
-    return g;
+// The symbol's scene before any turn: its bars and label across the bars
+// (along the centre row) and down them, and the point-spread function along
+// each axis.
+struct Scene {
+    EdgeProfile bars, label;
+    EdgeProfile barsY, labelY;
+    AxisBlur psfX, psfY;
+    Point centre; // the symbol's, about which the scene turns
+    double tanTilt = 0.0;
+};
+
+Scene buildScene(const Symbol& symbol, const std::vector<uint8_t>& addOn, const Placement& place,
+                 const RenderSettings& s) {
+    const double tiltRad = s.tilt * kPi / 180.0;
+    const double sigma = s.blur * place.moduleWidth;
+    const double defocusSigma = s.defocus * place.moduleWidth;
+    // Edges tilted by theta are spread over sigma / cos(theta) along a row
+    // (the defocus disk is round, so its line-spread stretches alike).
+    const double cosTilt = std::cos(tiltRad);
+    Scene scene{{},
+                {},
+                {},
+                {},
+                AxisBlur(defocusSigma / cosTilt, sigma / cosTilt),
+                AxisBlur(defocusSigma, sigma),
+                {place.centreX, 0.5 * s.height + s.offsetY},
+                std::tan(tiltRad)};
+    buildProfiles(symbol, addOn, place, s, scene.bars, scene.label);
+    const double barHalf = 0.5 * s.barHeight * s.height;
+    const double labelHalf = barHalf + kLabelMarginModules * place.moduleWidth;
+    scene.barsY.addDark(scene.centre.y - barHalf, scene.centre.y + barHalf);
+    scene.labelY.addDark(scene.centre.y - labelHalf, scene.centre.y + labelHalf);
+    return scene;
 }
 
+// The frame's size and where the symbol lies in it before any turn.
+Frame describeFrame(const Scene& scene, const Placement& place, const RenderSettings& s,
+                    size_t addOnModules) {
+    Frame f;
+    f.width = s.width;
+    f.height = s.height;
+    f.channels = s.colour ? 3 : 1;
+    f.pixels.resize(static_cast<size_t>(f.width) * f.height * f.channels);
+    const double barHalf = 0.5 * s.barHeight * s.height;
+    f.symbolLeft = place.x(0.0);
+    f.symbolRight = place.x(place.modules);
+    f.symbolTop = scene.centre.y - barHalf;
+    f.symbolBottom = scene.centre.y + barHalf;
+    f.centreY = scene.centre.y;
+    f.moduleWidth = place.moduleWidth;
+    const double sigma = s.blur * place.moduleWidth;
+    f.blurSigma = s.defocus > 0.0 ? std::hypot(s.blur, s.defocus) * place.moduleWidth : sigma;
+    f.defocusRadius = scene.psfY.spread.radius;
+    if (addOnModules > 0) {
+        f.addOnLeft = place.x(place.modules + s.addOnGap);
+        f.addOnRight = place.x(place.modules + s.addOnGap + static_cast<double>(addOnModules));
+    }
+    // The bars' outer box: the ends of the centre row's extent, moved along
+    // the tilt to the top and bottom of the bars.
+    auto at = [&](double x, double y) { return Point{x + (scene.centre.y - y) * scene.tanTilt, y}; };
+    f.corners = {at(f.symbolLeft, f.symbolTop), at(f.symbolRight, f.symbolTop),
+                 at(f.symbolRight, f.symbolBottom), at(f.symbolLeft, f.symbolBottom)};
+    return f;
+}
+
+// A turn by `degrees` clockwise on the frame (whose y axis points down)
+// about `centre`.
+struct Turn {
+    Point centre;
+    double cosA = 1.0, sinA = 0.0;
+
+    Point forward(Point p) const {
+        const double dx = p.x - centre.x, dy = p.y - centre.y;
+        return {centre.x + cosA * dx - sinA * dy, centre.y + sinA * dx + cosA * dy};
+    }
+    Point back(Point p) const {
+        const double dx = p.x - centre.x, dy = p.y - centre.y;
+        return {centre.x + cosA * dx + sinA * dy, centre.y - sinA * dx + cosA * dy};
+    }
+};
+
+Turn turnOf(Point centre, double degrees) {
+    const double a = degrees * kPi / 180.0;
+    return {centre, std::cos(a), std::sin(a)};
+}
+
+// Moves the frame's record of the symbol to where the turn puts it.
+void turnGeometry(Frame& f, const Turn& turn, double tanTilt) {
+    if (f.addOnRight > f.addOnLeft) {
+        // The bounds in x of the add-on's bars' box, sheared and turned.
+        double lo = HUGE_VAL, hi = -HUGE_VAL;
+        for (double y : {f.symbolTop, f.symbolBottom})
+            for (double x : {f.addOnLeft, f.addOnRight}) {
+                const double turned = turn.forward({x + (turn.centre.y - y) * tanTilt, y}).x;
+                lo = std::min(lo, turned);
+                hi = std::max(hi, turned);
+            }
+        f.addOnLeft = lo;
+        f.addOnRight = hi;
+    }
+    for (Point& p : f.corners) p = turn.forward(p);
+    auto byX = [](Point a, Point b) { return a.x < b.x; };
+    auto byY = [](Point a, Point b) { return a.y < b.y; };
+    const auto [left, right] = std::minmax_element(f.corners.begin(), f.corners.end(), byX);
+    const auto [top, bottom] = std::minmax_element(f.corners.begin(), f.corners.end(), byY);
+    f.symbolLeft = left->x;
+    f.symbolRight = right->x;
+    f.symbolTop = top->y;
+    f.symbolBottom = bottom->y;
+}
+
+// A turned scene is sampled at kSubSamples x kSubSamples points a pixel,
+// each the mean over a cell of kCell pixels across and down the bars, read
+// from tables of kStepsPerPixel entries a pixel.
+constexpr int kSubSamples = 4;
+constexpr double kCell = 1.0 / kSubSamples;
+constexpr double kStepsPerPixel = 8.0;
+
+// The blurred coverage along one axis of the scene: entry k is the mean over
+// the cell of kCell pixels centred at start + k / kStepsPerPixel; linear
+// between entries and 0 beyond them. The table spans the frame, less the
+// zeros at its ends. bend[k] is the largest second difference of the entries
+// within a pixel's reach of entry k.
+struct AxisTable {
+    double start = 0.0;
+    std::vector<double> values;
+    std::vector<float> bend;
+
+    double at(double x) const {
+        const double p = (x - start) * kStepsPerPixel;
+        if (!(p >= 0.0) || p >= static_cast<double>(values.size()) - 1.0) return 0.0;
+        const size_t i = static_cast<size_t>(p);
+        const double t = p - static_cast<double>(i);
+        return values[i] + t * (values[i + 1] - values[i]);
+    }
+    size_t nearest(double x) const {
+        const double p =
+            std::clamp((x - start) * kStepsPerPixel, 0.0, static_cast<double>(values.size() - 1));
+        return static_cast<size_t>(p + 0.5);
+    }
+    // Per pixel, at x (which must be near the entries).
+    double slope(double x) const {
+        const size_t i = std::min(nearest(x), values.size() - 2);
+        return (values[i + 1] - values[i]) * kStepsPerPixel;
+    }
+    // Whether x lies within `margin` of the entries.
+    bool near(double x, double margin) const {
+        if (values.empty()) return false;
+        const double end = start + static_cast<double>(values.size() - 1) / kStepsPerPixel;
+        return x >= start - margin && x <= end + margin;
+    }
+};
+
+// The largest second difference of `v` within `reach` entries of each entry.
+std::vector<float> bends(const std::vector<double>& v, int reach) {
+    const size_t n = v.size();
+    std::vector<double> d2(n, 0.0);
+    for (size_t k = 1; k + 1 < n; ++k) d2[k] = std::abs(v[k - 1] - 2.0 * v[k] + v[k + 1]);
+    std::vector<float> out(n);
+    const size_t r = static_cast<size_t>(reach);
+    for (size_t k = 0; k < n; ++k) {
+        const size_t lo = k > r ? k - r : 0, hi = std::min(n, k + r + 1);
+        out[k] = static_cast<float>(*std::max_element(d2.begin() + static_cast<std::ptrdiff_t>(lo),
+                                                      d2.begin() + static_cast<std::ptrdiff_t>(hi)));
+    }
+    return out;
+}
+
+// `reach` is how far, in pixels, a pixel's sub-samples lie from its centre
+// along this axis.
+AxisTable tabulate(const EdgeProfile& profile, const AxisBlur& psf, double lo, double hi, double reach) {
+    AxisTable t;
+    if (!(hi > lo)) return t;
+    std::vector<double> v(static_cast<size_t>(std::ceil((hi - lo) * kStepsPerPixel)) + 1);
+    psf.sample(profile, lo - 0.5 * kCell, 1.0 / kStepsPerPixel, kCell, v);
+    // Keep one zero on each side of the non-zero entries, so that the
+    // coverage fades to 0 between entries as it does inside.
+    const auto nonZero = [](double c) { return c != 0.0; };
+    const auto first = std::find_if(v.begin(), v.end(), nonZero);
+    if (first == v.end()) return t;
+    const size_t begin = static_cast<size_t>(first - v.begin()) - (first == v.begin() ? 0 : 1);
+    const size_t afterLast =
+        static_cast<size_t>(std::find_if(v.rbegin(), v.rend(), nonZero).base() - v.begin());
+    const size_t end = std::min(v.size(), afterLast + 1);
+    t.start = lo + static_cast<double>(begin) / kStepsPerPixel;
+    t.values.assign(v.begin() + static_cast<std::ptrdiff_t>(begin),
+                    v.begin() + static_cast<std::ptrdiff_t>(end));
+    if (t.values.size() < 2) t.values.resize(2, 0.0);
+    t.bend = bends(t.values, static_cast<int>(std::ceil(reach * kStepsPerPixel)) + 1);
+    return t;
+}
+
+// The scene's coverage tables for sampling it turned: across the bars in the
+// coordinate that the tilt shears (the position on the centre row), and
+// down them.
+struct TurnedScene {
+    Turn turn;
+    double tanTilt = 0.0;
+    AxisTable barsX, labelX, barsY, labelY;
+
+    double across(Point p) const { return p.x - (turn.centre.y - p.y) * tanTilt; }
+    // How far a pixel's sub-samples lie from its centre, across the bars and
+    // down them.
+    double reachX() const { return 0.6 * (1.0 + std::abs(tanTilt)); }
+    static double reachY() { return 0.6; }
+};
+
+TurnedScene tabulateScene(const Scene& scene, const Turn& turn, int width, int height) {
+    TurnedScene t{turn, scene.tanTilt, {}, {}, {}, {}};
+    double xLo = HUGE_VAL, xHi = -HUGE_VAL, yLo = HUGE_VAL, yHi = -HUGE_VAL;
+    const double w = width, h = height;
+    for (Point corner : {Point{0.0, 0.0}, Point{w, 0.0}, Point{0.0, h}, Point{w, h}}) {
+        const Point p = turn.back(corner);
+        xLo = std::min(xLo, t.across(p));
+        xHi = std::max(xHi, t.across(p));
+        yLo = std::min(yLo, p.y);
+        yHi = std::max(yHi, p.y);
+    }
+    t.barsX = tabulate(scene.bars, scene.psfX, xLo - 1.0, xHi + 1.0, t.reachX());
+    t.labelX = tabulate(scene.label, scene.psfX, xLo - 1.0, xHi + 1.0, t.reachX());
+    t.barsY = tabulate(scene.barsY, scene.psfY, yLo - 1.0, yHi + 1.0, t.reachY());
+    t.labelY = tabulate(scene.labelY, scene.psfY, yLo - 1.0, yHi + 1.0, t.reachY());
+    return t;
+}
+
+// Whether the product of two tables' coverage over a pixel centred at
+// (x, y) has its centre's value as its mean, to within about 1e-3: each
+// bends so little there that it is straight over the pixel (a straight
+// stretch has its centre's value as its mean), and with a tilt, which links
+// the two axes' positions within a pixel, their slopes are small too.
+bool straightOverPixel(const AxisTable& tx, const AxisTable& ty, double x, double y, double tanTilt) {
+    // A bend b per entry is a second derivative of b kStepsPerPixel^2 per
+    // pixel, which moves the mean over a reach r by about that times r^2 / 6.
+    constexpr double kMaxBend = 2e-4;
+    if (tx.values.empty() || ty.values.empty()) return true; // 0 all over the frame
+    const double stretch = 1.0 + std::abs(tanTilt);
+    if (tx.bend[tx.nearest(x)] > kMaxBend / (stretch * stretch) || ty.bend[ty.nearest(y)] > kMaxBend)
+        return false;
+    // The two positions' covariance over a pixel is tanTilt / 12.
+    return tanTilt == 0.0 || std::abs(tx.slope(x) * ty.slope(y) * tanTilt) < 12e-3;
+}
+
+// One row of the turned scene: each pixel's label and bar coverage, the mean
+// of its sub-samples; pixels whose sub-samples all lie off the label and the
+// bars are left at 0 without sampling.
+void turnedRow(const TurnedScene& t, int row, std::vector<double>& lab, std::vector<double>& bar) {
+    // The sub-samples lie within 0.53 pixels of the pixel's centre.
+    const double marginX = t.reachX(), marginY = t.reachY();
+    constexpr double kSamples = kSubSamples * kSubSamples;
+    // A step of kCell along a row and down a column of the frame moves the
+    // point across and down the bars by these.
+    const Point alongRow = {kCell * (t.turn.cosA - t.turn.sinA * t.tanTilt), -kCell * t.turn.sinA};
+    const Point downColumn = {kCell * (t.turn.sinA + t.turn.cosA * t.tanTilt), kCell * t.turn.cosA};
+    for (size_t i = 0; i < lab.size(); ++i) {
+        lab[i] = bar[i] = 0.0;
+        const double x = static_cast<double>(i), y = row;
+        const Point c = t.turn.back({x + 0.5, y + 0.5});
+        const double cAcross = t.across(c);
+        const bool nearLabel = t.labelX.near(cAcross, marginX) && t.labelY.near(c.y, marginY);
+        const bool nearBars = t.barsX.near(cAcross, marginX) && t.barsY.near(c.y, marginY);
+        if (!nearLabel && !nearBars) continue;
+        if (straightOverPixel(t.labelX, t.labelY, cAcross, c.y, t.tanTilt) &&
+            straightOverPixel(t.barsX, t.barsY, cAcross, c.y, t.tanTilt)) {
+            lab[i] = t.labelX.at(cAcross) * t.labelY.at(c.y);
+            bar[i] = t.barsX.at(cAcross) * t.barsY.at(c.y);
+            continue;
+        }
+        const Point first = t.turn.back({x + 0.5 * kCell, y + 0.5 * kCell});
+        double sumLab = 0.0, sumBar = 0.0;
+        for (int b = 0; b < kSubSamples; ++b) {
+            double across = t.across(first) + b * downColumn.x, down = first.y + b * downColumn.y;
+            for (int a = 0; a < kSubSamples; ++a, across += alongRow.x, down += alongRow.y) {
+                sumLab += t.labelX.at(across) * t.labelY.at(down);
+                sumBar += t.barsX.at(across) * t.barsY.at(down);
+            }
+        }
+        lab[i] = sumLab / kSamples;
+        bar[i] = sumBar / kSamples;
+    }
+}
+
+// Paints the frame row by row: `coverage(row, lab, bar)` gives each pixel's
+// coverage by the label and by the bars, which mix the levels before the
+// exposure.
+template <class Coverage>
+void paint(Frame& f, const RenderSettings& s, uint64_t seed, Coverage coverage) {
+    const Rgb bgc = levelsFor(s.background, s.colour), lic = levelsFor(s.light, s.colour),
+              dkc = levelsFor(s.dark, s.colour);
+    const double bg[3] = {bgc.r, bgc.g, bgc.b};
+    const double li[3] = {lic.r, lic.g, lic.b};
+    const double dk[3] = {dkc.r, dkc.g, dkc.b};
+    const Exposure exposure(s);
+    std::vector<double> lab(f.width), bar(f.width);
+    Random random(seed);
+    const int nc = f.channels;
+    double level[3];
+    for (int j = 0; j < f.height; ++j) {
+        coverage(j, lab, bar);
+        uint8_t* out = f.pixels.data() + static_cast<size_t>(j) * f.width * nc;
+        for (int i = 0; i < f.width; ++i) {
+            for (int c = 0; c < nc; ++c)
+                level[c] = bg[c] + (li[c] - bg[c]) * lab[i] - (li[c] - dk[c]) * bar[i];
+            exposure.expose(level, i, j, nc, random, out + static_cast<size_t>(i) * nc);
+        }
+    }
+}
+
+// The unturned scene, exactly: each pixel's coverage along its row times
+// that down its column.
+void paintExact(Frame& f, const Scene& scene, const RenderSettings& s, uint64_t seed) {
+    std::vector<double> barCol(f.height), labelCol(f.height);
+    scene.psfY.sample(scene.barsY, 0.0, barCol);
+    scene.psfY.sample(scene.labelY, 0.0, labelCol);
+    std::vector<double> barRow(f.width), labelRow(f.width), scratch(f.width);
+    bool rowsReady = false;
+    paint(f, s, seed, [&](int j, std::vector<double>& lab, std::vector<double>& bar) {
+        const bool onLabel = labelCol[j] > 0.0 || barCol[j] > 0.0;
+        // Without a tilt every row has the same coverage.
+        if (onLabel && (!rowsReady || scene.tanTilt != 0.0)) {
+            rowCoverage(scene.bars, scene.label, scene.psfX, scene.tanTilt, scene.centre.y, j, barRow,
+                        labelRow, scratch);
+            rowsReady = true;
+        }
+        for (size_t i = 0; i < lab.size(); ++i) {
+            lab[i] = onLabel ? labelRow[i] * labelCol[j] : 0.0;
+            bar[i] = onLabel ? barRow[i] * barCol[j] : 0.0;
+        }
+    });
+}
 } // namespace
 
 std::string checkSettings(const RenderSettings& s) {
     if (s.width < 1 || s.width > kMaxSide || s.height < 1 || s.height > kMaxSide)
         return "frame size must be 1 to " + std::to_string(kMaxSide) + " pixels a side";
-    for (double v : {s.span, s.moduleWidth, s.offsetX, s.offsetY, s.barHeight, s.blur, s.inkSpread, s.noise,
-                     s.gradientX, s.gradientY, s.tilt, s.curvature, s.defocus, s.perspective, s.labelMargin,
-                     s.addOnGap, s.glare, s.glareX, s.glareWidth})
+    for (double v :
+         {s.span,        s.moduleWidth, s.offsetX,   s.offsetY, s.barHeight,  s.blur,    s.inkSpread,
+          s.noise,       s.gradientX,   s.gradientY, s.tilt,    s.curvature,  s.defocus, s.perspective,
+          s.labelMargin, s.addOnGap,    s.glare,     s.glareX,  s.glareWidth, s.rotation})
         if (!finite(v)) return "settings must be finite numbers";
     if (s.moduleWidth < 0.0 || s.moduleWidth > 1000.0) return "module width must be 0 (unset) to 1000 pixels";
     if (s.moduleWidth == 0.0 && !(s.span > 0.0 && s.span <= 10.0)) return "span must be in (0, 10]";
@@ -234,6 +551,7 @@ std::string checkSettings(const RenderSettings& s) {
     if (s.glare < 0.0 || s.glare > 1000.0) return "glare must be 0 to 1000 grey levels";
     if (std::abs(s.glareX) > 10.0) return "glare position must be within [-10, 10] frame widths";
     if (!(s.glareWidth > 0.0 && s.glareWidth <= 10.0)) return "glare width must be in (0, 10] frame widths";
+    if (std::abs(s.rotation) > 1e6) return "rotation must be within a million degrees";
     return {};
 }
 
@@ -250,82 +568,18 @@ std::optional<Frame> renderFrame(const Symbol& symbol, const RenderSettings& s, 
     const Placement place = placeSymbol(symbol, s);
     std::vector<uint8_t> addOn;
     if (!s.addOn.empty()) addOn = *addOnModules(s.addOn);
-    EdgeProfile bars, label;
-    buildProfiles(symbol, addOn, place, s, bars, label);
-
-    const double tiltRad = s.tilt * kPi / 180.0;
-    const double tanTilt = std::tan(tiltRad);
-    const double sigma = s.blur * place.moduleWidth;
-    const double defocusSigma = s.defocus * place.moduleWidth;
-    // Edges tilted by theta are spread over sigma / cos(theta) along a row
-    // (the defocus disk is round, so its line-spread stretches alike).
-    const double cosTilt = std::cos(tiltRad);
-    const AxisBlur psfY(defocusSigma, sigma);
-    const AxisBlur psfX(defocusSigma / cosTilt, sigma / cosTilt);
-    const double centreY = 0.5 * s.height + s.offsetY;
-    const double barHalf = 0.5 * s.barHeight * s.height;
-    const double labelHalf = barHalf + kLabelMarginModules * place.moduleWidth;
-
-    Frame f;
-    f.width = s.width;
-    f.height = s.height;
-    f.channels = s.colour ? 3 : 1;
-    f.pixels.resize(static_cast<size_t>(f.width) * f.height * f.channels);
-    f.symbolLeft = place.x(0.0);
-    f.symbolRight = place.x(place.modules);
-    f.symbolTop = centreY - barHalf;
-    f.symbolBottom = centreY + barHalf;
-    f.centreY = centreY;
-    f.moduleWidth = place.moduleWidth;
-    f.blurSigma = s.defocus > 0.0 ? std::hypot(s.blur, s.defocus) * place.moduleWidth : sigma;
-    f.defocusRadius = psfY.spread.radius;
-    if (!addOn.empty()) {
-        f.addOnLeft = place.x(place.modules + s.addOnGap);
-        f.addOnRight = place.x(place.modules + s.addOnGap + static_cast<double>(addOn.size()));
-    }
-
-    // Vertical coverage of the bars and of the label, row by row.
-    std::vector<double> barCol(f.height), labelCol(f.height);
-    {
-        EdgeProfile barsY, labelY;
-        barsY.addDark(f.symbolTop, f.symbolBottom);
-        labelY.addDark(centreY - labelHalf, centreY + labelHalf);
-        psfY.sample(barsY, 0.0, barCol);
-        psfY.sample(labelY, 0.0, labelCol);
-    }
-
-    std::vector<Rgb> levels = {s.background, s.light, s.dark};
-    if (!s.colour)
-        for (auto& c : levels) c.r = c.g = c.b = luminance(c);
-    const double bg[3] = {levels[0].r, levels[0].g, levels[0].b};
-    const double li[3] = {levels[1].r, levels[1].g, levels[1].b};
-    const double dk[3] = {levels[2].r, levels[2].g, levels[2].b};
-
-    const std::vector<double> glare = s.glare > 0.0 ? glareColumns(s) : std::vector<double>();
-    std::vector<double> barRow(f.width), labelRow(f.width), scratch(f.width);
-    bool rowsReady = false;
-    Random random(seed);
-    const int nc = f.channels;
-    for (int j = 0; j < f.height; ++j) {
-        const bool onLabel = labelCol[j] > 0.0 || barCol[j] > 0.0;
-        if (onLabel && (!rowsReady || tanTilt != 0.0)) {
-            rowCoverage(bars, label, psfX, tanTilt, centreY, j, barRow, labelRow, scratch);
-            rowsReady = true;
-        }
-        const double gy = s.gradientY * ((j + 0.5) / s.height - 0.5);
-        uint8_t* out = f.pixels.data() + static_cast<size_t>(j) * f.width * nc;
-        for (int i = 0; i < f.width; ++i) {
-            const double lab = onLabel ? labelRow[i] * labelCol[j] : 0.0;
-            const double bar = onLabel ? barRow[i] * barCol[j] : 0.0;
-            const double illum = std::max(0.0, 1.0 + s.gradientX * ((i + 0.5) / s.width - 0.5) + gy);
-            for (int c = 0; c < nc; ++c) {
-                double v = bg[c] + (li[c] - bg[c]) * lab - (li[c] - dk[c]) * bar;
-                v *= illum;
-                if (!glare.empty()) v += glare[i];
-                if (s.noise > 0.0) v += s.noise * random.gaussian();
-                out[i * nc + c] = toByte(v);
-            }
-        }
+    const Scene scene = buildScene(symbol, addOn, place, s);
+    Frame f = describeFrame(scene, place, s, addOn.size());
+    const double turn = std::fmod(s.rotation, 360.0);
+    if (turn == 0.0) {
+        paintExact(f, scene, s, seed);
+    } else {
+        const Turn t = turnOf(scene.centre, turn);
+        const TurnedScene tables = tabulateScene(scene, t, s.width, s.height);
+        paint(f, s, seed, [&tables](int j, std::vector<double>& lab, std::vector<double>& bar) {
+            turnedRow(tables, j, lab, bar);
+        });
+        turnGeometry(f, t, scene.tanTilt);
     }
     if (s.rotate180) rotate180(f);
     return f;

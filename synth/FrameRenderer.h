@@ -14,11 +14,17 @@
 // exact for a Gaussian, and for a defocus disk everywhere but within its
 // radius of the bars' top and bottom ends.
 //
+// A scene turned by any angle (`rotation`) is sampled instead: every pixel is
+// the mean of 4 x 4 points of the unturned blurred scene, each point itself
+// the mean over a quarter pixel across and down the bars, read from tables
+// of the two axes' coverage (see FrameRenderer.cpp).
+//
 // Coordinates are continuous pixel coordinates: pixel (i, j) covers
 // [i, i + 1) x [j, j + 1), so a frame of width w spans 0 .. w.
 
 #include "synth/Symbol.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,6 +34,10 @@ namespace synth {
 
 struct Rgb {
     double r = 0, g = 0, b = 0;
+};
+
+struct Point {
+    double x = 0, y = 0;
 };
 
 struct RenderSettings {
@@ -115,6 +125,14 @@ struct RenderSettings {
     double glareWidth = 0.1;
     // Turn the finished frame by 180 degrees.
     bool rotate180 = false;
+    // Turn the whole scene (label, symbol, quiet zones, add-on) by this many
+    // degrees clockwise about the symbol's centre (frame centre + offset);
+    // the background fills the rest of the frame. Any value within a million
+    // degrees; 0 (or whole turns) renders the exact frame of no rotation.
+    // The illumination gradient and the glare stay where they are in the
+    // frame (the light does not turn with the label), and rotate180 then
+    // turns the finished frame as without a rotation.
+    double rotation = 0.0;
 };
 
 struct Frame {
@@ -126,7 +144,9 @@ struct Frame {
     // Where the symbol lies in this frame (after any 180-degree turn), in
     // continuous pixel coordinates: the left edge of its leftmost bar and the
     // right edge of its rightmost bar on its centre row (without ink spread),
-    // the top and bottom of the bars, and its centre row.
+    // the top and bottom of the bars, and its centre row. With a rotation the
+    // first four are the bounds of `corners` and centreY the row of the
+    // turn's centre.
     double symbolLeft = 0.0;
     double symbolRight = 0.0;
     double symbolTop = 0.0;
@@ -142,9 +162,17 @@ struct Frame {
     double blurSigma = 0.0;
     double defocusRadius = 0.0;
     // The add-on's extent like the symbol's (its first bar's left edge and
-    // last bar's right edge on the centre row); both 0 without one.
+    // last bar's right edge on the centre row); both 0 without one. With a
+    // rotation, the bounds in x of the add-on's bars' box (as `corners` is
+    // the symbol's) turned.
     double addOnLeft = 0.0;
     double addOnRight = 0.0;
+    // The corners of the bars' outer box in this frame (after every turn):
+    // the left edge of the first bar and the right edge of the last (without
+    // ink spread, with the tilt) at the top and at the bottom of the bars, in
+    // the order top-left, top-right, bottom-right, bottom-left of the upright
+    // symbol. All 0 in a frame without a symbol.
+    std::array<Point, 4> corners{};
 };
 
 // Empty when the settings can be rendered, else what is wrong with them.

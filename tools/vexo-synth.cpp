@@ -4,16 +4,30 @@
 //   a batch:   vexo-synth --out-dir DIR --count N --seed S [--types ean13,upca,ean8,upce]
 //                         [--blur LO:HI] [--span LO:HI] ... [settings]
 //
+//   no barcode: vexo-synth --no-barcode KIND (--out frame.png | --out-dir DIR --count N) [settings]
+//
 // A batch writes DIR/NNNN.png, DIR/NNNN.txt (the expected reading) and
 // DIR/index.tsv (one row per frame: file, reading, type, digits, noise seed
 // and every rendering setting, under the names of the options, so that any
-// row can be rendered again in one-frame mode). In a batch every numeric
-// setting may be a range LO:HI, drawn uniformly per frame, the digits are
-// random, and --add-on may list choices drawn per frame, with '?' for random
-// digits (",??,?????": none, an EAN-2 or an EAN-5). Bad arguments print a
-// message and exit with status 2; a file that cannot be written exits with
-// status 1.
+// row can be rendered again in one-frame mode; then where the symbol lies:
+// the corners of the bars' outer box in the frame, top-left, top-right,
+// bottom-right and bottom-left of the upright symbol; last the scene,
+// "symbol" or the kind of a frame without a barcode). In a batch every
+// numeric setting may be a range LO:HI, drawn uniformly per frame, the
+// digits are random, and --add-on may list choices drawn per frame, with '?'
+// for random digits (",??,?????": none, an EAN-2 or an EAN-5).
+//
+// --no-barcode renders scenes without a barcode (synth/ClutterRenderer.h):
+// text, texture, stripes, random-bars, or in a batch mixed (one of the four
+// drawn per frame). Their expected reading is empty: an empty line in
+// NNNN.txt and on the output of one frame, empty reading and digits and the
+// type "none" in index.tsv, where the symbol's columns are empty too. A row
+// renders again with --no-barcode SCENE and its settings.
+//
+// Bad arguments print a message and exit with status 2; a file that cannot
+// be written exits with status 1.
 
+#include "synth/ClutterRenderer.h"
 #include "synth/FrameRenderer.h"
 #include "synth/Random.h"
 #include "synth/Symbol.h"
@@ -115,9 +129,10 @@ struct Arguments {
     bool colour = false, rotate180 = false;
     // Default to those of synth::RenderSettings (set in main).
     std::string span, modulePx, offsetX, offsetY, barHeight, blur, inkSpread, noise, gradientX, gradientY,
-        tilt, curve, defocus, perspective, labelMargin, addOnGap, glare, glareX, glareWidth;
+        tilt, curve, defocus, perspective, labelMargin, addOnGap, glare, glareX, glareWidth, rotate;
     std::string dark, light, background;
     std::string addOn;
+    std::string noBarcode;
 };
 
 // The add-on choices of --add-on: comma-separated, each empty (no add-on) or
@@ -154,7 +169,7 @@ struct SettingRanges {
     int width = 0, height = 0;
     bool colour = false, rotate180 = false;
     Range span, modulePx, offsetX, offsetY, barHeight, blur, inkSpread, noise, gradientX, gradientY, tilt,
-        curve, defocus, perspective, labelMargin, addOnGap, glare, glareX, glareWidth;
+        curve, defocus, perspective, labelMargin, addOnGap, glare, glareX, glareWidth, rotation;
     synth::Rgb dark, light, background;
     std::vector<std::string> addOns = {""};
 
@@ -177,7 +192,8 @@ struct SettingRanges {
                 {"add-on-gap", &addOnGap},
                 {"glare", &glare},
                 {"glare-x", &glareX},
-                {"glare-width", &glareWidth}};
+                {"glare-width", &glareWidth},
+                {"rotate", &rotation}};
     }
 
     // The settings with every range resolved by `pick` and the add-on by
@@ -214,6 +230,8 @@ struct SettingRanges {
         s.glareX = pick(glareX);
         s.glareWidth = pick(glareWidth);
         s.addOn = pickAddOn();
+        // Drawn last, so that batches without a rotation draw as before.
+        s.rotation = pick(rotation);
         return s;
     }
 
@@ -263,6 +281,7 @@ SettingRanges parseSettings(const Arguments& a) {
     r.glare = parseRange(a.glare, "glare");
     r.glareX = parseRange(a.glareX, "glare-x");
     r.glareWidth = parseRange(a.glareWidth, "glare-width");
+    r.rotation = parseRange(a.rotate, "rotate");
     r.addOns = parseAddOns(a.addOn);
     r.dark = parseLevel(a.dark, "dark");
     r.light = parseLevel(a.light, "light");
@@ -308,34 +327,84 @@ const char* kIndexHeader =
     "bar-height\tdark\tlight\tbackground\tblur\tink-spread\tnoise\tgradient-x\tgradient-y\t"
     "tilt\tcurve\trotate180\tsymbol-left\tsymbol-right\tmodule-width-px\tblur-sigma-px\t"
     "defocus\tperspective\tlabel-margin\tadd-on\tadd-on-gap\tglare\tglare-x\tglare-width\t"
-    "add-on-left\tadd-on-right\n";
+    "add-on-left\tadd-on-right\trotate\tcorner-tl-x\tcorner-tl-y\tcorner-tr-x\tcorner-tr-y\t"
+    "corner-br-x\tcorner-br-y\tcorner-bl-x\tcorner-bl-y\tscene\n";
 
-std::string indexRow(const std::string& file, const synth::Symbol& symbol, uint64_t seed,
+// What a frame shows: a symbol, or a scene without a barcode (no symbol).
+struct Content {
+    const synth::Symbol* symbol = nullptr;
+    const char* scene = "symbol";
+};
+
+std::string indexRow(const std::string& file, const Content& content, uint64_t seed,
                      const synth::RenderSettings& s, const synth::Frame& f) {
-    std::string row = file + '\t' + symbol.reading + '\t' + synth::symbolTypeName(symbol.type) + '\t' +
-                      symbol.digits + '\t' + std::to_string(seed) + '\t' + std::to_string(s.width) + 'x' +
-                      std::to_string(s.height) + '\t' + (s.colour ? "1" : "0");
+    const synth::Symbol* symbol = content.symbol;
+    // The symbol's place in the frame; empty cells without one.
+    auto where = [symbol](double v) { return symbol ? formatNumber(v) : std::string(); };
+    std::string row = file + '\t' + (symbol ? symbol->reading : "") + '\t' +
+                      (symbol ? synth::symbolTypeName(symbol->type) : "none") + '\t' +
+                      (symbol ? symbol->digits : "") + '\t' + std::to_string(seed) + '\t' +
+                      std::to_string(s.width) + 'x' + std::to_string(s.height) + '\t' +
+                      (s.colour ? "1" : "0");
     for (double v : {s.span, s.moduleWidth, s.offsetX, s.offsetY, s.barHeight}) row += '\t' + formatNumber(v);
     for (const synth::Rgb& c : {s.dark, s.light, s.background}) row += '\t' + formatLevel(c);
     for (double v : {s.blur, s.inkSpread, s.noise, s.gradientX, s.gradientY, s.tilt, s.curvature})
         row += '\t' + formatNumber(v);
     row += s.rotate180 ? "\t1" : "\t0";
-    for (double v : {f.symbolLeft, f.symbolRight, f.moduleWidth, f.blurSigma}) row += '\t' + formatNumber(v);
+    for (double v : {f.symbolLeft, f.symbolRight}) row += '\t' + where(v);
+    for (double v : {f.moduleWidth, f.blurSigma}) row += '\t' + formatNumber(v);
     for (double v : {s.defocus, s.perspective, s.labelMargin}) row += '\t' + formatNumber(v);
     row += '\t' + s.addOn;
-    for (double v : {s.addOnGap, s.glare, s.glareX, s.glareWidth, f.addOnLeft, f.addOnRight})
-        row += '\t' + formatNumber(v);
-    return row + '\n';
+    for (double v : {s.addOnGap, s.glare, s.glareX, s.glareWidth}) row += '\t' + formatNumber(v);
+    for (double v : {f.addOnLeft, f.addOnRight}) row += '\t' + where(v);
+    row += '\t' + formatNumber(s.rotation);
+    for (const synth::Point& p : f.corners) row += '\t' + where(p.x) + '\t' + where(p.y);
+    return row + '\t' + content.scene + '\n';
+}
+
+// The kinds that --no-barcode draws from: one, or all four for "mixed".
+std::vector<synth::Clutter> parseNoBarcode(const std::string& text) {
+    if (text == "mixed") return {synth::kClutterKinds.begin(), synth::kClutterKinds.end()};
+    auto kind = synth::parseClutter(text);
+    if (!kind)
+        throw UsageError{"--no-barcode: unknown kind '" + text +
+                         "' (text, texture, stripes, random-bars, mixed)"};
+    return {*kind};
+}
+
+bool writeReading(const std::string& path, const std::string& reading) {
+    std::ofstream txt(path);
+    txt << reading << "\n";
+    return static_cast<bool>(txt);
+}
+
+// One frame without a barcode; it prints its reading, an empty line.
+int runOneScene(const Arguments& a, const SettingRanges& ranges) {
+    if (!a.type.empty() || !a.digits.empty())
+        throw UsageError{"--no-barcode draws no symbol: drop --type, --digits"};
+    const std::vector<synth::Clutter> kinds = parseNoBarcode(a.noBarcode);
+    if (kinds.size() != 1) throw UsageError{"--no-barcode: one frame takes a single kind, not mixed"};
+    std::string error;
+    auto frame = synth::renderClutter(kinds[0], ranges.lowest(), a.seed, &error);
+    if (!frame) throw UsageError{error};
+    if (!writePng(a.out, *frame)) {
+        std::cerr << "vexo-synth: cannot write " << a.out << "\n";
+        return kIoError;
+    }
+    std::cout << "\n";
+    return 0;
 }
 
 int runOne(const Arguments& a, const SettingRanges& ranges) {
-    if (a.type.empty() || a.digits.empty() || a.out.empty())
-        throw UsageError{"one frame needs --type, --digits and --out (or give --out-dir for a batch)"};
+    if (a.out.empty()) throw UsageError{"one frame needs --out (or give --out-dir for a batch)"};
     if (a.count != 0) throw UsageError{"--count needs --out-dir"};
     for (auto& [name, range] : ranges.ranges())
         if (!range->single()) throw UsageError{std::string("--") + name + ": one frame takes a single value"};
     if (ranges.addOns.size() != 1 || ranges.addOns[0].find('?') != std::string::npos)
         throw UsageError{"--add-on: one frame takes a single add-on of digits"};
+    if (!a.noBarcode.empty()) return runOneScene(a, ranges);
+    if (a.type.empty() || a.digits.empty())
+        throw UsageError{"one frame needs --type, --digits and --out (or --no-barcode KIND and --out)"};
     auto type = synth::parseSymbolType(a.type);
     if (!type) throw UsageError{"--type: unknown type '" + a.type + "' (ean13, upca, ean8, upce)"};
     std::string error;
@@ -359,6 +428,8 @@ int runBatch(const Arguments& a, const SettingRanges& ranges) {
     if (a.count < 1 || a.count > kMaxCount)
         throw UsageError{"--count must be 1 to " + std::to_string(kMaxCount)};
     const std::vector<synth::SymbolType> types = parseTypes(a.types);
+    const std::vector<synth::Clutter> scenes =
+        a.noBarcode.empty() ? std::vector<synth::Clutter>() : parseNoBarcode(a.noBarcode);
 
     namespace fs = std::filesystem;
     const fs::path dir(a.outDir);
@@ -376,21 +447,28 @@ int runBatch(const Arguments& a, const SettingRanges& ranges) {
         // Each frame has its own stream, so frame k is the same in batches of
         // any length.
         synth::Random random(a.seed + 0x9E3779B97F4A7C15ull * static_cast<uint64_t>(k + 1));
-        synth::SymbolType type = types[random.below(static_cast<int>(types.size()))];
-        auto symbol = synth::makeSymbol(type, randomDigits(type, random));
+        std::optional<synth::Symbol> symbol;
+        synth::Clutter scene = synth::Clutter::Text;
+        if (scenes.empty()) {
+            synth::SymbolType type = types[random.below(static_cast<int>(types.size()))];
+            symbol = synth::makeSymbol(type, randomDigits(type, random));
+        } else {
+            scene = scenes[static_cast<size_t>(random.below(static_cast<int>(scenes.size())))];
+        }
         synth::RenderSettings settings = ranges.draw(random);
         uint64_t seed = random.next();
         std::string error;
-        auto frame = synth::renderFrame(*symbol, settings, seed, &error);
+        auto frame = symbol ? synth::renderFrame(*symbol, settings, seed, &error)
+                            : synth::renderClutter(scene, settings, seed, &error);
         if (!frame) throw UsageError{error};
 
         std::string stem = std::to_string(k);
         stem.insert(0, static_cast<size_t>(std::max(0, digits - static_cast<int>(stem.size()))), '0');
         const std::string png = stem + ".png";
-        std::ofstream txt(dir / (stem + ".txt"));
-        txt << symbol->reading << "\n";
-        index << indexRow(png, *symbol, seed, settings, *frame);
-        if (!txt || !writePng((dir / png).string(), *frame)) {
+        const bool wrote = writeReading((dir / (stem + ".txt")).string(), symbol ? symbol->reading : "");
+        const Content content = symbol ? Content{&*symbol} : Content{nullptr, synth::clutterName(scene)};
+        index << indexRow(png, content, seed, settings, *frame);
+        if (!wrote || !writePng((dir / png).string(), *frame)) {
             std::cerr << "vexo-synth: cannot write " << (dir / png).string() << "\n";
             return kIoError;
         }
@@ -427,7 +505,8 @@ int main(int argc, char** argv) {
                                {&a.addOnGap, defaults.addOnGap},
                                {&a.glare, defaults.glare},
                                {&a.glareX, defaults.glareX},
-                               {&a.glareWidth, defaults.glareWidth}})
+                               {&a.glareWidth, defaults.glareWidth},
+                               {&a.rotate, defaults.rotation}})
         *text = formatNumber(value);
     a.size = std::to_string(defaults.width) + "x" + std::to_string(defaults.height);
     a.dark = formatLevel(defaults.dark);
@@ -441,6 +520,9 @@ int main(int argc, char** argv) {
     app.add_option("--digits", a.digits, "the number, with or without its check digit (one frame)");
     app.add_option("--out", a.out, "PNG file to write (one frame)");
     app.add_option("--out-dir", a.outDir, "directory for a batch of frames");
+    app.add_option("--no-barcode", a.noBarcode,
+                   "frames without a barcode: text, texture, stripes, random-bars, or mixed (a batch)")
+        ->type_name("KIND");
     app.add_option("--count", a.count, "frames in the batch");
     app.add_option("--types", a.types, "types drawn in a batch, comma-separated")->capture_default_str();
     app.add_option("--seed", a.seed, "seed of the noise (one frame) or of the whole batch")
@@ -448,6 +530,10 @@ int main(int argc, char** argv) {
     app.add_option("--size", a.size, "frame size")->capture_default_str()->type_name("WxH");
     app.add_flag("--colour,--color", a.colour, "write RGB frames (grey by default)");
     app.add_flag("--rotate180", a.rotate180, "turn the frames by 180 degrees");
+    app.add_option("--rotate", a.rotate,
+                   "turn the scene clockwise about the symbol's centre, degrees (before --rotate180)")
+        ->capture_default_str()
+        ->type_name("V|LO:HI");
     app.add_option("--span", a.span, "extent of the bars as a fraction of the frame width")
         ->capture_default_str()
         ->type_name("V|LO:HI");

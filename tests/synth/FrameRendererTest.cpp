@@ -291,6 +291,8 @@ TEST(FrameRendererTest, BadSettingsAreRefusedWithAMessage) {
         with([](RenderSettings& s) { s.curvature = 181.0; }),
         with([](RenderSettings& s) { s.offsetX = INFINITY; }),
         with([](RenderSettings& s) { s.light = {0, 300, 0}; }),
+        with([](RenderSettings& s) { s.rotation = NAN; }),
+        with([](RenderSettings& s) { s.rotation = 2e6; }),
     };
     for (const auto& s : bad) {
         std::string error;

@@ -51,12 +51,19 @@ TEST_F(VexoSynthToolTest, BadArgumentsExitWithStatusTwoAndAMessage) {
         "--type ean13 --digits 400638133393 --out f.png --defocus -1",                 // negative defocus
         "--type ean13 --digits 400638133393 --out f.png --perspective 1",              // |perspective| >= 1
         "--type ean13 --digits 400638133393 --out f.png --perspective 0.2 --curve 20", // not flat
-        "--type ean13 --digits 400638133393 --out f.png --add-on 123",    // neither 2 nor 5 digits
-        "--type ean13 --digits 400638133393 --out f.png --add-on ??",     // random in one frame
-        "--type ean13 --digits 400638133393 --out f.png --add-on 12,34",  // choices in one frame
-        "--type ean13 --digits 400638133393 --out f.png --glare-width 0", // no width
-        "--out-dir d --count 3 --add-on ,??,1?3",                         // a bad choice
-        "--out-dir d --count 3 --perspective -1:0.5",                     // end out of range
+        "--type ean13 --digits 400638133393 --out f.png --add-on 123",      // neither 2 nor 5 digits
+        "--type ean13 --digits 400638133393 --out f.png --add-on ??",       // random in one frame
+        "--type ean13 --digits 400638133393 --out f.png --add-on 12,34",    // choices in one frame
+        "--type ean13 --digits 400638133393 --out f.png --glare-width 0",   // no width
+        "--out-dir d --count 3 --add-on ,??,1?3",                           // a bad choice
+        "--out-dir d --count 3 --perspective -1:0.5",                       // end out of range
+        "--type ean13 --digits 400638133393 --out f.png --rotate 2e6",      // beyond a million degrees
+        "--out-dir d --count 3 --rotate 90:-90",                            // LO above HI
+        "--no-barcode text",                                                // nowhere to write
+        "--no-barcode lines --out f.png",                                   // unknown kind
+        "--no-barcode mixed --out f.png",                                   // mixed in one frame
+        "--no-barcode text --type ean13 --digits 400638133393 --out f.png", // a symbol too
+        "--out-dir d --count 3 --no-barcode stripes --noise -1",            // bad setting
     };
     for (const char* args : cases) {
         EXPECT_EQ(synth(args), 2) << args;
@@ -125,7 +132,7 @@ TEST_F(VexoSynthToolTest, PhotoEffectsHaveOptionsAndColumnsAfterTheOldOnes) {
                                             "add-on-right"};
     for (const std::string& column : added)
         EXPECT_NE(std::find(t.header.begin() + 27, t.header.end(), column), t.header.end()) << column;
-    EXPECT_EQ(t.header.back(), "add-on-right");
+    EXPECT_EQ(t.header[36], "add-on-right");
 
     // Drawn per frame: add-ons of each kind, the ranges within their ends.
     std::set<size_t> addOnLengths;
@@ -153,6 +160,73 @@ TEST_F(VexoSynthToolTest, PhotoEffectsHaveOptionsAndColumnsAfterTheOldOnes) {
         ASSERT_EQ(synth(args), 0) << args << ": " << stderrText();
         EXPECT_EQ(readFile(dir_ / "again.png"), readFile(dir_ / ("a/" + t.at(r, "file")))) << args;
     }
+}
+
+TEST_F(VexoSynthToolTest, TurnedAndBarcodeFreeFramesAreRecordedAndRenderAgain) {
+    // The columns that every row renders again from, in one-frame mode.
+    const std::vector<std::string> settings = {
+        "seed",       "size",    "span",        "module-px", "offset-x",    "offset-y",     "bar-height",
+        "dark",       "light",   "background",  "blur",      "ink-spread",  "noise",        "gradient-x",
+        "gradient-y", "tilt",    "curve",       "defocus",   "perspective", "label-margin", "add-on-gap",
+        "glare",      "glare-x", "glare-width", "rotate"};
+    auto again = [&](const Table& t, size_t r, const std::string& what) {
+        std::string args = "--out again.png " + what;
+        for (const std::string& column : settings) args += " --" + column + " " + quote(t.at(r, column));
+        if (t.at(r, "colour") == "1") args += " --colour";
+        return args;
+    };
+    const std::vector<std::string> corners = {"corner-tl-x", "corner-tl-y", "corner-tr-x", "corner-tr-y",
+                                              "corner-br-x", "corner-br-y", "corner-bl-x", "corner-bl-y"};
+
+    ASSERT_EQ(
+        synth("--out-dir turned --count 6 --seed 3 --size 320x240 --rotate -180:180 --blur 0:0.5 --colour"),
+        0)
+        << stderrText();
+    Table t = readTable(dir_ / "turned/index.tsv");
+    ASSERT_EQ(t.rows.size(), 6u);
+    EXPECT_EQ(t.header.back(), "scene");
+    for (size_t r = 0; r < t.rows.size(); ++r) {
+        ASSERT_EQ(t.rows[r].size(), t.header.size()) << r;
+        EXPECT_EQ(t.at(r, "scene"), "symbol");
+        const double rotate = std::stod(t.at(r, "rotate"));
+        EXPECT_TRUE(rotate >= -180 && rotate <= 180) << rotate;
+        // The corners are a box as wide as the symbol's bars (its extent
+        // bounds them), and lie around the symbol's turn centre.
+        double x[4], y[4];
+        for (int k = 0; k < 4; ++k) {
+            x[k] = std::stod(t.at(r, corners[2 * k]));
+            y[k] = std::stod(t.at(r, corners[2 * k + 1]));
+        }
+        EXPECT_NEAR(0.25 * (y[0] + y[1] + y[2] + y[3]), 120.0, 1e-6) << r;
+        EXPECT_NEAR(std::stod(t.at(r, "symbol-left")), std::min({x[0], x[1], x[2], x[3]}), 1e-9) << r;
+        const std::string args = again(t, r, "--type " + t.at(r, "type") + " --digits " + t.at(r, "digits"));
+        ASSERT_EQ(synth(args), 0) << args << ": " << stderrText();
+        EXPECT_EQ(readFile(dir_ / "again.png"), readFile(dir_ / ("turned/" + t.at(r, "file")))) << args;
+    }
+
+    ASSERT_EQ(
+        synth("--out-dir none --count 12 --seed 4 --size 200x150 --no-barcode mixed --noise 0:3 --blur 0:1"),
+        0)
+        << stderrText();
+    t = readTable(dir_ / "none/index.tsv");
+    ASSERT_EQ(t.rows.size(), 12u);
+    std::set<std::string> scenes;
+    for (size_t r = 0; r < t.rows.size(); ++r) {
+        ASSERT_EQ(t.rows[r].size(), t.header.size()) << r;
+        scenes.insert(t.at(r, "scene"));
+        EXPECT_EQ(t.at(r, "reading"), "");
+        EXPECT_EQ(t.at(r, "digits"), "");
+        EXPECT_EQ(t.at(r, "type"), "none");
+        EXPECT_EQ(t.at(r, "symbol-left"), "");
+        EXPECT_EQ(t.at(r, "corner-tl-x"), "");
+        const std::string stem = t.at(r, "file").substr(0, t.at(r, "file").find('.'));
+        EXPECT_EQ(readFile(dir_ / ("none/" + stem + ".txt")), "\n");
+        const std::string args = again(t, r, "--no-barcode " + t.at(r, "scene"));
+        ASSERT_EQ(synth(args), 0) << args << ": " << stderrText();
+        EXPECT_EQ(stdoutText(), "\n"); // the empty reading
+        EXPECT_EQ(readFile(dir_ / "again.png"), readFile(dir_ / ("none/" + t.at(r, "file")))) << args;
+    }
+    EXPECT_EQ(scenes, (std::set<std::string>{"text", "texture", "stripes", "random-bars"}));
 }
 
 } // namespace
