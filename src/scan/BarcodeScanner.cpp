@@ -36,15 +36,23 @@ constexpr uint32_t bandRows = 9;
 // height either way (glare, a crease, or the digits under a tilted symbol
 // often leave only a part of the bars' height readable).
 constexpr float bandSpread[] = {0.0f, -0.3f, 0.3f, -0.6f, 0.6f, -0.15f, 0.15f, -0.45f, 0.45f, -0.75f, 0.75f};
-// Bands that must read a number. The HMM decoder reads a blurred band as the
-// likeliest number, and the scan-line decoder trying every curvature takes
-// the best of several warps at a lower threshold: over the many bands of a
-// frame a wrong number is then now and then likely enough.
+// Bands that must read a number: two, and three for the scan-line decoder
+// trying every curvature, which takes the best of several warps at a lower
+// threshold, so that over the many bands of a frame a wrong number is now
+// and then likely enough (a photo's EAN-13 read with a wrong left half by
+// two curved bands).
 constexpr int lineSightings = 2;
-constexpr int looseSightings = 3;
-// The HMM pass reads the strongest regions only, on fewer bands.
-constexpr std::size_t hmmRegions = 2;
-constexpr float hmmBandSpread[] = {0.0f, -0.3f, 0.3f, -0.6f, 0.6f};
+constexpr int curvedSightings = 3;
+// The passes that try every curvature and the HMM decoder read the
+// strongest regions only, the HMM pass on fewer bands.
+constexpr std::size_t curvedRegions = 4;
+constexpr std::size_t hmmRegions = 1;
+constexpr float hmmBandSpread[] = {0.0f, -0.3f, 0.3f};
+// Across the whole frame, where the locator found nothing that read, bands
+// start at the centre row as the plain decode's does and spread out slowly:
+// a symbol there may cover only a small part of the frame's height.
+constexpr float frameBandSpread[] = {0.0f, -0.05f, 0.05f, -0.1f, 0.1f, -0.2f, 0.2f, -0.3f, 0.3f, -0.45f, 0.45f};
+constexpr float frameHmmBandSpread[] = {0.0f, -0.05f, 0.05f};
 // Levels of a band raised to these powers (after scaling to 0..1): blurred
 // bars then print thinner and thicker by a good part of a module. Digits
 // that a bar-width change turns into others must not decide a reading.
@@ -156,12 +164,17 @@ struct BarcodeScanner::State {
     {
     }
 
-    // What one pass over the regions decodes with: its facade and where
-    // its bands cross each region.
+    // What one pass over the regions decodes with: its facade and
+    // curvature, where its bands cross a region and the whole frame, and
+    // how many of the strongest regions it reads.
     struct Pass {
         VexoBarcodeDecoder* reader = nullptr;
+        float curvature = 0.0f;
         const float* spreads = nullptr;
         std::size_t spreadCount = 0;
+        const float* frameSpreads = nullptr;
+        std::size_t frameSpreadCount = 0;
+        std::size_t regions = 0;
     };
 
     // A number read on a band, and how many bands of the frame read it.
@@ -171,11 +184,10 @@ struct BarcodeScanner::State {
     };
 
     void scanGray(const KiroImageViewConst<unsigned char>& frame, const ScanSettings& settings);
-    // Reads region `r` until two bands agree; true when it gave a barcode.
-    bool readRegion(const KiroImageViewConst<unsigned char>& frame, const BarRegion& r, float margin,
-                    const ScanSettings& settings, const Pass& pass);
+    // Reads region `r` (the whole frame when `whole`) until its bands
+    // confirm a reading; true when it gave a barcode.
     bool readBands(const KiroImageViewConst<unsigned char>& frame, const BarRegion& r, float margin,
-                   float curvature, const ScanSettings& settings, const Pass& pass);
+                   const ScanSettings& settings, const Pass& pass, bool whole);
     // Decodes the band in `band`, cut with `g` across region `r`; true once
     // its reading is confirmed.
     bool readBand(const BandGeometry& g, float curvature, const ScanSettings& settings, const BarRegion& r,
@@ -221,39 +233,43 @@ void BarcodeScanner::State::scanGray(const KiroImageViewConst<unsigned char>& fr
     const auto margin = [&](std::size_t i) {
         return i + 1 == regions.size() ? 0.0f : marginShare * 2.0f * regions[i].halfLength + cellMargin;
     };
-    // First the scan-line decoder on every region; the frame's own rows, as
-    // the plain decode reads them, come last.
-    const Pass lines{&lineFacade, bandSpread, std::size(bandSpread)};
-    for (std::size_t i = 0; i < regions.size(); ++i) {
-        if (i + 1 == regions.size() && !found.empty()) return;
-        if (readRegion(frame, regions[i], margin(i), settings, lines) && !settings.all) return;
-    }
-    if (!found.empty() || !blurAware) return;
-    // Then, for a blurred frame, the HMM decoder on the strongest regions
-    // and the frame's rows: it costs some milliseconds a band. Its readings
-    // are confirmed among themselves: the hybrid pipeline's scan-line
-    // attempt and the first pass's decoder see a band differently, and two
-    // weak readings of the two agreed on a wrong number on a photo.
-    sightings.clear();
-    const Pass blurred{&facade, hmmBandSpread, std::size(hmmBandSpread)};
-    for (std::size_t i = 0; i < regions.size(); ++i) {
-        if (i >= hmmRegions && i + 1 != regions.size()) continue;
-        if (readRegion(frame, regions[i], margin(i), settings, blurred) && !settings.all) return;
-    }
-}
-
-bool BarcodeScanner::State::readRegion(const KiroImageViewConst<unsigned char>& frame, const BarRegion& r,
-                                       float margin, const ScanSettings& settings, const Pass& pass)
-{
     const float flat = settings.curvature > 0.0f ? settings.curvature : 0.0f;
-    if (readBands(frame, r, margin, flat, settings, pass)) return true;
-    return pass.reader == &lineFacade && settings.curvature < 0.0f &&
-           readBands(frame, r, margin, -1.0f, settings, pass);
+    // The scan-line decoder on every region, flat; then trying every
+    // curvature on the strongest ones; then, for a blurred frame, the HMM
+    // decoder on the strongest ones, as it costs some milliseconds a band.
+    // Each pass ends with the frame's own rows, as the plain decode reads
+    // them.
+    const Pass passes[] = {
+        {&lineFacade, flat, bandSpread, std::size(bandSpread), frameBandSpread, std::size(frameBandSpread),
+         BarRegionLocator::maxRegions},
+        {&lineFacade, -1.0f, bandSpread, std::size(bandSpread), frameBandSpread, std::size(frameBandSpread),
+         curvedRegions},
+        {&facade, flat, hmmBandSpread, std::size(hmmBandSpread), frameHmmBandSpread, std::size(frameHmmBandSpread),
+         hmmRegions},
+    };
+    for (const Pass& pass : passes) {
+        if (!found.empty()) return;
+        if (pass.curvature < 0.0f && !(settings.curvature < 0.0f)) continue;
+        if (pass.reader == &facade && !blurAware) continue;
+        // The HMM pass confirms its readings among themselves: the hybrid
+        // pipeline's scan-line attempt and the first passes' decoder see a
+        // band differently, and two weak readings of the two agreed on a
+        // wrong number on a photo.
+        if (pass.reader == &facade) sightings.clear();
+        for (std::size_t i = 0; i < regions.size(); ++i) {
+            const bool whole = i + 1 == regions.size();
+            if (!whole && i >= pass.regions) continue;
+            if (readBands(frame, regions[i], margin(i), settings, pass, whole) && !settings.all) return;
+        }
+    }
 }
 
 bool BarcodeScanner::State::readBands(const KiroImageViewConst<unsigned char>& frame, const BarRegion& r,
-                                      float margin, float curvature, const ScanSettings& settings, const Pass& pass)
+                                      float margin, const ScanSettings& settings, const Pass& pass, bool whole)
 {
+    const float curvature = pass.curvature;
+    const float* spreads = whole ? pass.frameSpreads : pass.spreads;
+    const std::size_t spreadCount = whole ? pass.frameSpreadCount : pass.spreadCount;
     // The region's extent is a cell or so off the bars' ends; a first band
     // finds them, so that the bands decoded hold the symbol and its quiet
     // zones at the share of their width the decoder expects.
@@ -269,8 +285,8 @@ bool BarcodeScanner::State::readBands(const KiroImageViewConst<unsigned char>& f
         margin = fittedMarginShare * 2.0f * fitted.halfLength;
     }
     for (float direction : {1.0f, -1.0f}) {
-        for (std::size_t k = 0; k < pass.spreadCount; ++k) {
-            const BandGeometry g = bandAcross(fitted, direction, margin, pass.spreads[k] * r.halfHeight);
+        for (std::size_t k = 0; k < spreadCount; ++k) {
+            const BandGeometry g = bandAcross(fitted, direction, margin, spreads[k] * r.halfHeight);
             cutBand(frame, g, band);
             if (readBand(g, curvature, settings, fitted, *pass.reader)) return true;
         }
@@ -296,8 +312,7 @@ bool BarcodeScanner::State::readBand(const BandGeometry& g, float curvature, con
     if (tried.read && !result.usedWholeImageWidth && !holdsUnderBarWidthChange(g, curvature, settings, reader))
         tried.read = false;
     bands.push_back(tried);
-    const bool loose = result.usedWholeImageWidth || curvature < 0.0f;
-    if (!tried.read || !confirmed(result.barcode, loose ? looseSightings : lineSightings)) return false;
+    if (!tried.read || !confirmed(result.barcode, curvature < 0.0f ? curvedSightings : lineSightings)) return false;
     const bool known = std::any_of(found.begin(), found.end(),
                                    [&](const ScannedBarcode& b) { return b.number == result.barcode; });
     if (!known) record(result, g, r);
