@@ -11,9 +11,10 @@ if(TARGET vexo_tools_common AND CLI11_FOUND)
     ${vexo_compare_dir}/Readings.cpp
     ${vexo_compare_dir}/ResultTable.cpp
     ${vexo_compare_dir}/Section.cpp
-    ${vexo_compare_dir}/VexoReader.cpp)
+    ${vexo_compare_dir}/VexoReader.cpp
+    ${vexo_compare_dir}/VexoScanReader.cpp)
   target_include_directories(vexo-compare PRIVATE ${CMAKE_CURRENT_LIST_DIR})
-  target_link_libraries(vexo-compare PRIVATE vexo_api vexo_synth vexo_tools_common CLI11::CLI11)
+  target_link_libraries(vexo-compare PRIVATE vexo_scan vexo_api vexo_synth vexo_tools_common CLI11::CLI11)
   target_compile_definitions(vexo-compare PRIVATE VEXO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 
   find_package(PkgConfig QUIET)

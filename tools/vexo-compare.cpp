@@ -22,6 +22,7 @@
 #include "compare/ResultTable.h"
 #include "compare/Section.h"
 #include "compare/VexoReader.h"
+#include "compare/VexoScanReader.h"
 #ifdef VEXO_HAVE_ZBAR
 #include "compare/ZbarReader.h"
 #include <zbar.h>
@@ -92,7 +93,9 @@ Lineup makeLineup(const Options& o) {
         l.hybrid = l.readers.size();
         l.readers.push_back(std::make_unique<VexoReader>(DECODE_HYBRID, templates, blur));
         l.readers.push_back(std::make_unique<VexoReader>(DECODE_HMM, templates, blur));
+        l.readers.push_back(std::make_unique<VexoScanReader>(DECODE_HYBRID, templates, blur));
     } else {
+        l.readers.push_back(std::make_unique<VexoScanReader>(DECODE_SCANLINE, "", ""));
         l.notes.push_back("no model files in " + o.models + ": the hybrid and HMM decoders are left out");
     }
     l.firstPeer = l.readers.size();

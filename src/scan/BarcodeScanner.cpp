@@ -42,7 +42,7 @@ constexpr float bandSpread[] = {0.0f, -0.3f, 0.3f, -0.6f, 0.6f, -0.15f, 0.15f, -
 // and then likely enough (a photo's EAN-13 read with a wrong left half by
 // two curved bands).
 constexpr int lineSightings = 2;
-constexpr int curvedSightings = 3;
+constexpr int looseSightings = 3;
 // The passes that try every curvature and the HMM decoder read the
 // strongest regions only, the HMM pass on fewer bands.
 constexpr std::size_t curvedRegions = 4;
@@ -184,6 +184,12 @@ struct BarcodeScanner::State {
     };
 
     void scanGray(const KiroImageViewConst<unsigned char>& frame, const ScanSettings& settings);
+    // The plain decode of the frame's centre row with the scanner's
+    // algorithm; true when the HMM decoder read it, which is then taken as
+    // the facade would give it (its readings carry the checks of the hybrid
+    // pipeline). A scan-line reading there is left to the bands below, which
+    // cross the same row.
+    bool readPlain(const KiroImageViewConst<unsigned char>& frame, const ScanSettings& settings, float curvature);
     // Reads region `r` (the whole frame when `whole`) until its bands
     // confirm a reading; true when it gave a barcode.
     bool readBands(const KiroImageViewConst<unsigned char>& frame, const BarRegion& r, float margin,
@@ -191,7 +197,13 @@ struct BarcodeScanner::State {
     // Decodes the band in `band`, cut with `g` across region `r`; true once
     // its reading is confirmed.
     bool readBand(const BandGeometry& g, float curvature, const ScanSettings& settings, const BarRegion& r,
-                  VexoBarcodeDecoder& reader);
+                  VexoBarcodeDecoder& reader, bool whole);
+    // For a short symbol (EAN-8, UPC-E) that the scan-line decoder alone
+    // read: whether the scanner's own facade reads the band the same. The
+    // hybrid pipeline lets such a reading of a blurred band stand only when
+    // the HMM decoder of its type agrees, as blur makes the scan-line
+    // decoder take one short symbol for another.
+    bool blurredShortHolds(const BandGeometry& g, float curvature, const ScanSettings& settings);
     // Counts a valid reading; true once `needed` bands read it.
     bool confirmed(const std::string& number, int needed);
     // Whether the band's reading in `result` stays the same when its bars
@@ -200,7 +212,7 @@ struct BarcodeScanner::State {
     // gives no other valid number.
     bool holdsUnderBarWidthChange(const BandGeometry& g, float curvature, const ScanSettings& settings,
                                   VexoBarcodeDecoder& reader);
-    void record(const DecodeResult& result, const BandGeometry& g, const BarRegion& r);
+    void record(const DecodeResult& result, const BandGeometry& g, const BarRegion& r, bool whole);
 
     VexoBarcodeDecoder facade;     // of the scanner's algorithm
     VexoBarcodeDecoder lineFacade; // the scan-line decoder alone, for the many bands of the first pass
@@ -215,6 +227,7 @@ struct BarcodeScanner::State {
     std::vector<ScannedBarcode> found;
     DecodeResult result;
     DecodeResult check;
+    bool distrusted = false; // the region's confirmed reading was refused
     std::vector<unsigned char> bent;
 };
 
@@ -234,6 +247,7 @@ void BarcodeScanner::State::scanGray(const KiroImageViewConst<unsigned char>& fr
         return i + 1 == regions.size() ? 0.0f : marginShare * 2.0f * regions[i].halfLength + cellMargin;
     };
     const float flat = settings.curvature > 0.0f ? settings.curvature : 0.0f;
+    if (readPlain(frame, settings, flat) && !settings.all) return;
     // The scan-line decoder on every region, flat; then trying every
     // curvature on the strongest ones; then, for a blurred frame, the HMM
     // decoder on the strongest ones, as it costs some milliseconds a band.
@@ -264,10 +278,33 @@ void BarcodeScanner::State::scanGray(const KiroImageViewConst<unsigned char>& fr
     }
 }
 
+bool BarcodeScanner::State::readPlain(const KiroImageViewConst<unsigned char>& frame, const ScanSettings& settings,
+                                      float curvature)
+{
+    if (!blurAware) return false;
+    // The facade takes a mutable view but writes no pixel of the frame.
+    KiroImageView<unsigned char> view(frame.width, frame.height, frame.stride, const_cast<unsigned char*>(frame.data));
+    facade.decode(&view, 0, result, settings.expected, 0, curvature, false);
+    // The band as a geometry along the frame's rows about its centre row.
+    BandGeometry g;
+    g.width = frame.width;
+    g.height = bandRows;
+    g.oy = 0.5f * float(frame.height) - 0.5f * float(bandRows);
+    ScanBand tried;
+    tried.from = {0.0f, 0.5f * float(frame.height)};
+    tried.to = {float(frame.width), 0.5f * float(frame.height)};
+    tried.read = result.valid && result.usedWholeImageWidth;
+    bands.push_back(tried);
+    if (!tried.read) return false;
+    record(result, g, wholeFrame(frame.width, frame.height), true);
+    return true;
+}
+
 bool BarcodeScanner::State::readBands(const KiroImageViewConst<unsigned char>& frame, const BarRegion& r,
                                       float margin, const ScanSettings& settings, const Pass& pass, bool whole)
 {
     const float curvature = pass.curvature;
+    distrusted = false;
     const float* spreads = whole ? pass.frameSpreads : pass.spreads;
     const std::size_t spreadCount = whole ? pass.frameSpreadCount : pass.spreadCount;
     // The region's extent is a cell or so off the bars' ends; a first band
@@ -288,14 +325,15 @@ bool BarcodeScanner::State::readBands(const KiroImageViewConst<unsigned char>& f
         for (std::size_t k = 0; k < spreadCount; ++k) {
             const BandGeometry g = bandAcross(fitted, direction, margin, spreads[k] * r.halfHeight);
             cutBand(frame, g, band);
-            if (readBand(g, curvature, settings, fitted, *pass.reader)) return true;
+            if (readBand(g, curvature, settings, fitted, *pass.reader, whole)) return true;
+            if (distrusted) return false;
         }
     }
     return false;
 }
 
 bool BarcodeScanner::State::readBand(const BandGeometry& g, float curvature, const ScanSettings& settings,
-                                     const BarRegion& r, VexoBarcodeDecoder& reader)
+                                     const BarRegion& r, VexoBarcodeDecoder& reader, bool whole)
 {
     KiroImageView<unsigned char> view(g.width, g.height, g.width, band.data());
     reader.decode(&view, 0, result, settings.expected, 0, curvature, false);
@@ -312,11 +350,24 @@ bool BarcodeScanner::State::readBand(const BandGeometry& g, float curvature, con
     if (tried.read && !result.usedWholeImageWidth && !holdsUnderBarWidthChange(g, curvature, settings, reader))
         tried.read = false;
     bands.push_back(tried);
-    if (!tried.read || !confirmed(result.barcode, curvature < 0.0f ? curvedSightings : lineSightings)) return false;
+    if (!tried.read || !confirmed(result.barcode, curvature < 0.0f ? looseSightings : lineSightings)) return false;
+    if (&reader == &lineFacade && !blurredShortHolds(g, curvature, settings)) {
+        // The region's other bands would read the same: it is done with.
+        distrusted = true;
+        return false;
+    }
     const bool known = std::any_of(found.begin(), found.end(),
                                    [&](const ScannedBarcode& b) { return b.number == result.barcode; });
-    if (!known) record(result, g, r);
+    if (!known) record(result, g, r, whole);
     return true;
+}
+
+bool BarcodeScanner::State::blurredShortHolds(const BandGeometry& g, float curvature, const ScanSettings& settings)
+{
+    if (!blurAware || (result.bcType != BCT_EAN8 && result.bcType != BCT_UPCE)) return true;
+    KiroImageView<unsigned char> view(g.width, g.height, g.width, band.data());
+    facade.decode(&view, 0, check, settings.expected, 0, curvature, false);
+    return check.valid && check.barcode == result.barcode;
 }
 
 bool BarcodeScanner::State::confirmed(const std::string& number, int needed)
@@ -364,17 +415,19 @@ bool BarcodeScanner::State::holdsUnderBarWidthChange(const BandGeometry& g, floa
     return true;
 }
 
-void BarcodeScanner::State::record(const DecodeResult& reading, const BandGeometry& g, const BarRegion& r)
+void BarcodeScanner::State::record(const DecodeResult& reading, const BandGeometry& g, const BarRegion& r,
+                                   bool whole)
 {
     ScannedBarcode b;
     b.type = BCTypes(reading.bcType);
     b.number = reading.barcode;
     b.confidence = reading.probability;
     b.blurred = reading.usedWholeImageWidth;
-    // Ends along the band where the decoder measured them, else the
-    // region's; the bars' height is the region's.
+    // Ends along the band where the decoder measured them (the HMM decoder
+    // gives its limits without `hasBounds`), else the region's; the bars'
+    // height is the region's.
     float left = reading.leftPos * float(g.width), right = reading.rightPos * float(g.width);
-    if (!reading.hasBounds || !(right > left)) {
+    if (!(right > left) || !std::isfinite(left) || !std::isfinite(right)) {
         const float margin = 0.5f * (float(g.width) * g.step - 2.0f * r.halfLength) / g.step;
         left = margin;
         right = float(g.width) - margin;
@@ -386,12 +439,30 @@ void BarcodeScanner::State::record(const DecodeResult& reading, const BandGeomet
     g.toFrame(left, row, ends[0][0], ends[0][1]);
     g.toFrame(right, row, ends[1][0], ends[1][1]);
     const float vx = -g.uy, vy = g.ux; // points to the band's last row
+    // Read across the whole frame, the bars' height is that of the located
+    // region the reading lies in, if any, else the band's.
+    BarRegion box = r;
+    if (whole) {
+        box.halfHeight = 0.5f * float(g.height) * g.rowStep;
+        box.cx = 0.5f * (ends[0][0] + ends[1][0]);
+        box.cy = 0.5f * (ends[0][1] + ends[1][1]);
+        for (std::size_t i = 0; i + 1 < regions.size(); ++i) {
+            const BarRegion& q = regions[i];
+            const float dx = box.cx - q.cx, dy = box.cy - q.cy;
+            if (std::fabs(dx * q.ux + dy * q.uy) > q.halfLength || std::fabs(-dx * q.uy + dy * q.ux) > q.halfHeight)
+                continue;
+            box.cx = q.cx;
+            box.cy = q.cy;
+            box.halfHeight = q.halfHeight;
+            break;
+        }
+    }
     for (auto& e : ends) {
-        const float off = (e[0] - r.cx) * vx + (e[1] - r.cy) * vy;
+        const float off = (e[0] - box.cx) * vx + (e[1] - box.cy) * vy;
         e[0] -= off * vx;
         e[1] -= off * vy;
     }
-    const float h = r.halfHeight;
+    const float h = box.halfHeight;
     b.corners[0] = {ends[0][0] - h * vx, ends[0][1] - h * vy};
     b.corners[1] = {ends[0][0] + h * vx, ends[0][1] + h * vy};
     b.corners[2] = {ends[1][0] + h * vx, ends[1][1] + h * vy};

@@ -10,7 +10,7 @@ namespace vexo {
 namespace {
 
 constexpr int bandHalfRows = 2;
-constexpr float quietModules = 5.0f;
+constexpr float quietModules = 3.0f;
 // The decoder places the ends to about a module; the zone starts one module out.
 constexpr float edgeSlackModules = 1.0f;
 constexpr float maxContrastShare = 0.35f;

@@ -346,6 +346,50 @@ TEST_F(DecodeTool, PassesTypeCurvatureAndCropToTheDecoder) {
     EXPECT_EQ(decode({"--algorithm", "scanline", "--crop", "5000", sharp}).out, sharp + ": no barcode\n");
 }
 
+TEST_F(DecodeTool, FindsTheBarcodesAnywhereAndGivesTheirCorners) {
+    // A small EAN-13 turned on its side in a corner, and a UPC-A in the other half.
+    synth::RenderSettings settings;
+    settings.width = 320;
+    settings.span = 0.7;
+    settings.barHeight = 0.3;
+    const TestImage left = fromFrame(renderSymbol(SymbolType::EAN13, ean13, settings));
+    const TestImage right = fromFrame(renderSymbol(SymbolType::UPCA, "036000291452", settings));
+    TestImage both{640, left.height, 1, std::vector<unsigned char>(std::size_t(640) * left.height)};
+    for (int y = 0; y < left.height; ++y) {
+        std::copy_n(&left.pixels[std::size_t(y) * 320], 320, &both.pixels[std::size_t(y) * 640]);
+        std::copy_n(&right.pixels[std::size_t(y) * 320], 320, &both.pixels[std::size_t(y) * 640 + 320]);
+    }
+    const std::string two = image("two.png", both);
+
+    const RunResult first = decode({"--algorithm", "scanline", "--json", two});
+    EXPECT_EQ(first.status, 0) << first.err;
+    const std::vector<json> lines = jsonLines(first.out);
+    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_EQ(lines[0]["corners"].size(), 4u);
+    // The corners of the symbol read lie in its half of the frame.
+    const bool isLeft = lines[0]["barcode"] == ean13;
+    for (const json& corner : lines[0]["corners"]) {
+        const double x = corner[0].get<double>();
+        EXPECT_TRUE(isLeft ? x < 330.0 : x > 310.0) << corner;
+    }
+
+    const RunResult all = decode({"--algorithm", "scanline", "--all", "--json", two});
+    const std::vector<json> allLines = jsonLines(all.out);
+    ASSERT_EQ(allLines.size(), 1u);
+    std::vector<std::string> numbers;
+    for (const json& b : allLines[0]["barcodes"]) numbers.push_back(b["barcode"]);
+    std::sort(numbers.begin(), numbers.end());
+    EXPECT_EQ(numbers, (std::vector<std::string>{"036000291452", ean13}));
+    const RunResult text = decode({"--algorithm", "scanline", "--all", two});
+    EXPECT_EQ(std::count(text.out.begin(), text.out.end(), '\n'), 2) << text.out;
+
+    // On its side, the default scan finds it; --plain reads the centre row only.
+    const std::string sideways = image("sideways-two.png", turned90(both));
+    EXPECT_EQ(decode({"--algorithm", "scanline", sideways}).status, 0);
+    EXPECT_EQ(decode({"--algorithm", "scanline", "--plain", sideways}).status, 1);
+    EXPECT_EQ(decode({"--algorithm", "scanline", "--plain", "--all", two}).status, 2); // they exclude each other
+}
+
 TEST_F(DecodeTool, DebugImageShowsTheFrame) {
     const std::string sharp = sharpImage("sharp.png");
     const std::string blank = blankImage("blank.png");

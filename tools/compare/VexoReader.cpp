@@ -16,6 +16,8 @@ const char* algorithmName(DecodeAlgorithm algorithm) {
     return "vexo";
 }
 
+} // namespace
+
 Symbology symbologyOf(int32_t bcType) {
     switch (bcType) {
     case BCT_EAN13:
@@ -31,7 +33,6 @@ Symbology symbologyOf(int32_t bcType) {
     }
 }
 
-} // namespace
 
 VexoReader::VexoReader(DecodeAlgorithm algorithm, const std::string& templates, const std::string& blurModel)
     : algorithm_(algorithm), name_(algorithmName(algorithm)),

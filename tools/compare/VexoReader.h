@@ -11,6 +11,9 @@
 
 namespace compare {
 
+// The comparison's symbology of a BCTypes value.
+Symbology symbologyOf(int32_t bcType);
+
 class VexoReader : public Reader {
 public:
     // The model paths are read by the hybrid and HMM algorithms only.

@@ -137,6 +137,7 @@ void drawLabel(Canvas& canvas, const std::string& label, int x, int y, int gap) 
     const int left = std::clamp(x - labelWidth / 2, 0, std::max(0, canvas.width - labelWidth));
     int top = y - labelHeight - scale;
     if (top < 0) top = y + gap + scale;
+    top = std::clamp(top, 0, std::max(0, canvas.height - labelHeight));
     canvas.fill(left, top, left + labelWidth, top + labelHeight, labelBackground);
     canvas.text(label, left + scale, top + scale, scale, labelInk);
 }
