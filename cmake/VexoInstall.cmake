@@ -48,7 +48,10 @@ install(TARGETS VexoBarcodeDecoder EXPORT VexoBarcodeDecoderTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} ${VEXO_INSTALL_PUBLIC_INCLUDEDIR})
 
-vexo_public_headers(vexo_headers ${PROJECT_SOURCE_DIR}/src api/VexoBarcodeDecoder.h)
+vexo_public_headers(vexo_facade_headers ${PROJECT_SOURCE_DIR}/src api/VexoBarcodeDecoder.h)
+vexo_public_headers(vexo_scan_headers ${PROJECT_SOURCE_DIR}/src scan/BarcodeScanner.h)
+set(vexo_headers ${vexo_facade_headers} ${vexo_scan_headers})
+list(REMOVE_DUPLICATES vexo_headers)
 foreach(header IN LISTS vexo_headers)
   if(header STREQUAL "api/VexoBarcodeDecoder.h")
     set(destination ${VEXO_INSTALL_PUBLIC_INCLUDEDIR})

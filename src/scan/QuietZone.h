@@ -9,12 +9,14 @@
 
 namespace vexo {
 
-// Whether the grey image is free of bars for five modules beyond each end
-// of a reading of type `bcType` (a BCTypes value) that spans the columns
-// `left` to `right` on the five rows about `centreRow`: the brightness there
-// varies by at most 0.35 of its range within the symbol (on photos, quiet
-// zones stayed below 0.34, bars cut off reached 0.39 and more). Columns
-// beyond the image count as quiet. On a label curved round a cylinder by
+// Whether the grey image is free of bars for three modules beyond each end
+// (after a module of slack) of a reading of type `bcType` (a BCTypes value)
+// that spans the columns `left` to `right` on the five rows about
+// `centreRow`: the brightness there varies by at most 0.35 of its range
+// within the symbol (on photos, quiet zones stayed below 0.34, bars cut off
+// reached 0.39 and more). A longer symbol's bars follow a short one read
+// inside it at once; five modules reached past the quiet zone of labels
+// that end soon after it. Columns beyond the image count as quiet. On a label curved round a cylinder by
 // `curvatureDegrees`, modules at the ends look narrower than the mean, and
 // the zone shrinks with them.
 bool quietBeside(const KiroImageViewConst<unsigned char>& image, float left, float right, int centreRow,

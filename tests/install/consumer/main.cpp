@@ -1,6 +1,7 @@
 // Reads a barcode with the installed library, as an application would: a
 // blank frame gives no reading, a drawn EAN-13 symbol gives its digits.
 #include <vexo/VexoBarcodeDecoder.h>
+#include <vexo/scan/BarcodeScanner.h>
 
 #include <cstdio>
 #include <string>
@@ -55,6 +56,13 @@ int main() {
     decoder.decodeGray(frame.data(), width, height, 0, result, BCT_EAN13, 0, 0.0f, false);
     if (!result.valid || result.barcode != digits || result.bcType != BCT_EAN13) {
         std::fprintf(stderr, "the drawn symbol read as %s\n", result.barcode.c_str());
+        return 1;
+    }
+    // The scan finds it too, and gives its corners.
+    vexo::BarcodeScanner scanner(DECODE_SCANLINE, "", "", 0);
+    const auto& found = scanner.scan(KiroImageViewConst<unsigned char>(width, height, width, frame.data()), {});
+    if (found.size() != 1 || found[0].number != digits) {
+        std::fprintf(stderr, "the scan found %zu barcodes\n", found.size());
         return 1;
     }
     std::printf("%s\n", result.barcode.c_str());
