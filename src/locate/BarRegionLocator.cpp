@@ -167,8 +167,11 @@ const std::vector<BarRegion>& BarRegionLocator::locate(const KiroImageViewConst<
     }
     regions.resize(kept);
 
-    std::stable_sort(regions.begin(), regions.end(),
-                     [](const BarRegion& a, const BarRegion& b) { return a.score > b.score; });
+    // std::sort, unlike stable_sort, allocates nothing; ties go by position.
+    std::sort(regions.begin(), regions.end(), [](const BarRegion& a, const BarRegion& b) {
+        if (a.score != b.score) return a.score > b.score;
+        return a.cy != b.cy ? a.cy < b.cy : a.cx < b.cx;
+    });
     if (regions.size() > maxRegions) regions.resize(maxRegions);
     return regions;
 }
@@ -250,8 +253,9 @@ int32_t BarRegionLocator::mergeAlignedGroups(int32_t groups)
     stack.clear();
     for (int32_t g = 0; g < groups; ++g)
         if (sums[std::size_t(g)].cells >= 2) stack.push_back(uint32_t(g));
-    std::stable_sort(stack.begin(), stack.end(),
-                     [&](uint32_t a, uint32_t b) { return sums[a].cells > sums[b].cells; });
+    std::sort(stack.begin(), stack.end(), [&](uint32_t a, uint32_t b) {
+        return sums[a].cells != sums[b].cells ? sums[a].cells > sums[b].cells : a < b;
+    });
     if (stack.size() > maxMerging) stack.resize(maxMerging);
 
     parents.resize(std::size_t(groups));

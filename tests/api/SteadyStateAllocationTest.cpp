@@ -4,6 +4,7 @@
 // and the facade goes on reading.
 
 #include "api/VexoBarcodeDecoder.h"
+#include "scan/BarcodeScanner.h"
 
 #include "FacadeFrames.h"
 
@@ -154,6 +155,32 @@ TEST(SteadyState, EqualFramesAllocateNothingAfterTheFirst) {
     wide.height = 600;
     const FacadeFrame larger = renderFacadeFrame(synth::SymbolType::EAN13, "4006381333931", wide);
     EXPECT_GT(allocationsOf([&] { grey(larger, 0.0f); }), 0);
+}
+
+TEST(SteadyState, ScansOfEqualFramesSettleToNoAllocation) {
+    synth::RenderSettings settings;
+    settings.span = 0.35;
+    settings.offsetX = 120.0;
+    settings.offsetY = -90.0;
+    const FacadeFrame sharp = renderFacadeFrame(synth::SymbolType::EAN13, "4006381333931", settings);
+    FacadeFrame empty = sharp;
+    for (std::size_t i = 0; i < empty.gray.size(); ++i) empty.gray[i] = uint8_t(100 + (i * 7919) % 61);
+
+    vexo::BarcodeScanner scanner(DECODE_SCANLINE, "", "", 0);
+    vexo::ScanSettings scan;
+    scan.curvature = -1.0f;
+    auto run = [&](const FacadeFrame& f) {
+        return scanner.scan(KiroImageViewConst<unsigned char>(f.width, f.height, f.width, f.gray.data()), scan).size();
+    };
+    // The decoder keeps a few resampler tables for the widths it meets, in
+    // turn: the many bands of a scan fill each one to its largest size over
+    // the first frames.
+    for (int warm = 0; warm < 8; ++warm) {
+        ASSERT_EQ(run(sharp), 1u);
+        run(empty);
+    }
+    EXPECT_EQ(allocationsOf([&] { run(sharp); }), 0);
+    EXPECT_EQ(allocationsOf([&] { run(empty); }), 0);
 }
 
 namespace {
