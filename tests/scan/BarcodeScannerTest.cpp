@@ -170,6 +170,25 @@ TEST(BarcodeScanner, BadFramesGiveNothing)
     EXPECT_TRUE(scanner.regions().empty());
 }
 
+TEST(BarcodeScanner, BlurredSymbolsReadWithTheModelsAtEitherTurn)
+{
+    // Blurred so that the plain decode reads the symbol upright only (its
+    // HMM decoder reads upright bands); the scan cuts its bands both ways.
+    const std::string models = std::string(VEXO_SOURCE_DIR) + "/data/models/";
+    BarcodeScanner scanner(DECODE_HYBRID, (models + "symbol_templates.bin").c_str(),
+                           (models + "blur_model.bin").c_str(), 0);
+    for (bool upsideDown : {false, true}) {
+        synth::RenderSettings settings;
+        settings.blur = 1.3;
+        settings.noise = 3.0;
+        settings.rotate180 = upsideDown;
+        const Grey grey = fromFrame(render(synth::SymbolType::EAN13, "4006381333931", settings));
+        const auto& found = scanner.scan(grey.view(), {});
+        ASSERT_EQ(found.size(), 1u) << upsideDown;
+        EXPECT_EQ(found[0].number, "4006381333931");
+    }
+}
+
 TEST(BarcodeScanner, ColourFramesReadAsTheirLuminance)
 {
     synth::RenderSettings settings;
