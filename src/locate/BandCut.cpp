@@ -31,7 +31,8 @@ void cutBand(const KiroImageViewConst<unsigned char>& frame, const BandGeometry&
             const unsigned char* r1 = frame.data + std::size_t(y1) * frame.stride;
             const float top = float(r0[x0]) + fx * (float(r0[x1]) - float(r0[x0]));
             const float bottom = float(r1[x0]) + fx * (float(r1[x1]) - float(r1[x0]));
-            dst[i] = static_cast<unsigned char>(std::lround(std::clamp(top + fy * (bottom - top), 0.0f, 255.0f)));
+            // Between two levels of 0..255: adding a half rounds it.
+            dst[i] = static_cast<unsigned char>(top + fy * (bottom - top) + 0.5f);
         }
     }
 }

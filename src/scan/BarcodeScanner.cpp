@@ -187,9 +187,12 @@ struct BarcodeScanner::State {
     // The plain decode of the frame's centre row with the scanner's
     // algorithm; true when the HMM decoder read it, which is then taken as
     // the facade would give it (its readings carry the checks of the hybrid
-    // pipeline). A scan-line reading there is left to the bands below, which
-    // cross the same row.
+    // pipeline). A scan-line reading there is left to the bands, which cross
+    // the same row.
     bool readPlain(const KiroImageViewConst<unsigned char>& frame, const ScanSettings& settings, float curvature);
+    // Reads the regions a pass takes, the frame's rows last; true once one
+    // gave a barcode (with `all`, never: every region is read).
+    bool readPass(const KiroImageViewConst<unsigned char>& frame, const ScanSettings& settings, const Pass& pass);
     // Reads region `r` (the whole frame when `whole`) until its bands
     // confirm a reading; true when it gave a barcode.
     bool readBands(const KiroImageViewConst<unsigned char>& frame, const BarRegion& r, float margin,
@@ -204,6 +207,8 @@ struct BarcodeScanner::State {
     // the HMM decoder of its type agrees, as blur makes the scan-line
     // decoder take one short symbol for another.
     bool blurredShortHolds(const BandGeometry& g, float curvature, const ScanSettings& settings);
+    // Takes back the last band's sighting of `number`.
+    void unconfirm(const std::string& number);
     // Counts a valid reading; true once `needed` bands read it.
     bool confirmed(const std::string& number, int needed);
     // Whether the band's reading in `result` stays the same when its bars
@@ -242,40 +247,42 @@ void BarcodeScanner::State::scanGray(const KiroImageViewConst<unsigned char>& fr
     const std::vector<BarRegion>& located = locator.locate(frame);
     regions.assign(located.begin(), located.end());
     regions.push_back(wholeFrame(frame.width, frame.height));
-    const float cellMargin = marginCells * locator.cellSize();
-    const auto margin = [&](std::size_t i) {
-        return i + 1 == regions.size() ? 0.0f : marginShare * 2.0f * regions[i].halfLength + cellMargin;
-    };
     const float flat = settings.curvature > 0.0f ? settings.curvature : 0.0f;
-    if (readPlain(frame, settings, flat) && !settings.all) return;
-    // The scan-line decoder on every region, flat; then trying every
-    // curvature on the strongest ones; then, for a blurred frame, the HMM
-    // decoder on the strongest ones, as it costs some milliseconds a band.
-    // Each pass ends with the frame's own rows, as the plain decode reads
-    // them.
-    const Pass passes[] = {
-        {&lineFacade, flat, bandSpread, std::size(bandSpread), frameBandSpread, std::size(frameBandSpread),
-         BarRegionLocator::maxRegions},
-        {&lineFacade, -1.0f, bandSpread, std::size(bandSpread), frameBandSpread, std::size(frameBandSpread),
-         curvedRegions},
-        {&facade, flat, hmmBandSpread, std::size(hmmBandSpread), frameHmmBandSpread, std::size(frameHmmBandSpread),
-         hmmRegions},
-    };
-    for (const Pass& pass : passes) {
-        if (!found.empty()) return;
-        if (pass.curvature < 0.0f && !(settings.curvature < 0.0f)) continue;
-        if (pass.reader == &facade && !blurAware) continue;
-        // The HMM pass confirms its readings among themselves: the hybrid
-        // pipeline's scan-line attempt and the first passes' decoder see a
-        // band differently, and two weak readings of the two agreed on a
-        // wrong number on a photo.
-        if (pass.reader == &facade) sightings.clear();
-        for (std::size_t i = 0; i < regions.size(); ++i) {
-            const bool whole = i + 1 == regions.size();
-            if (!whole && i >= pass.regions) continue;
-            if (readBands(frame, regions[i], margin(i), settings, pass, whole) && !settings.all) return;
-        }
+    // The scan-line decoder on every region, flat; then the plain decode
+    // with the scanner's algorithm (on a blurred frame its HMM decoder reads
+    // the centre row); then every curvature on the strongest regions; then,
+    // for a blurred frame, the HMM decoder on the strongest ones, as it
+    // costs some milliseconds a band. Each pass ends with the frame's own
+    // rows, as the plain decode reads them.
+    const Pass flatLines{&lineFacade, flat, bandSpread, std::size(bandSpread), frameBandSpread,
+                         std::size(frameBandSpread), BarRegionLocator::maxRegions};
+    const Pass curvedLines{&lineFacade, -1.0f, bandSpread, std::size(bandSpread), frameBandSpread,
+                           std::size(frameBandSpread), curvedRegions};
+    const Pass blurred{&facade, flat, hmmBandSpread, std::size(hmmBandSpread), frameHmmBandSpread,
+                       std::size(frameHmmBandSpread), hmmRegions};
+    if (readPass(frame, settings, flatLines) || !found.empty()) return;
+    if (readPlain(frame, settings, flat)) return;
+    if (settings.curvature < 0.0f && (readPass(frame, settings, curvedLines) || !found.empty())) return;
+    if (!blurAware) return;
+    // The HMM pass confirms its readings among themselves: the hybrid
+    // pipeline's scan-line attempt and the first passes' decoder see a band
+    // differently, and two weak readings of the two agreed on a wrong number
+    // on a photo.
+    sightings.clear();
+    readPass(frame, settings, blurred);
+}
+
+bool BarcodeScanner::State::readPass(const KiroImageViewConst<unsigned char>& frame, const ScanSettings& settings,
+                                     const Pass& pass)
+{
+    const float cellMargin = marginCells * locator.cellSize();
+    for (std::size_t i = 0; i < regions.size(); ++i) {
+        const bool whole = i + 1 == regions.size();
+        if (!whole && i >= pass.regions) continue;
+        const float margin = whole ? 0.0f : marginShare * 2.0f * regions[i].halfLength + cellMargin;
+        if (readBands(frame, regions[i], margin, settings, pass, whole) && !settings.all) return true;
     }
+    return false;
 }
 
 bool BarcodeScanner::State::readPlain(const KiroImageViewConst<unsigned char>& frame, const ScanSettings& settings,
@@ -347,12 +354,18 @@ bool BarcodeScanner::State::readBand(const BandGeometry& g, float curvature, con
                      quietBeside(KiroImageViewConst<unsigned char>(view), left, right, bandCentreRow, result.bcType,
                                  result.curvatureAngle);
     }
-    if (tried.read && !result.usedWholeImageWidth && !holdsUnderBarWidthChange(g, curvature, settings, reader))
-        tried.read = false;
     bands.push_back(tried);
     if (!tried.read || !confirmed(result.barcode, curvature < 0.0f ? looseSightings : lineSightings)) return false;
+    // The checks that cost decodes run once a number is confirmed. A band
+    // whose reading fails the bar-width check does not count; a short
+    // symbol the hybrid pipeline reads otherwise ends the region, whose
+    // other bands would read the same.
+    if (!result.usedWholeImageWidth && !holdsUnderBarWidthChange(g, curvature, settings, reader)) {
+        unconfirm(result.barcode);
+        bands.back().read = false;
+        return false;
+    }
     if (&reader == &lineFacade && !blurredShortHolds(g, curvature, settings)) {
-        // The region's other bands would read the same: it is done with.
         distrusted = true;
         return false;
     }
@@ -368,6 +381,12 @@ bool BarcodeScanner::State::blurredShortHolds(const BandGeometry& g, float curva
     KiroImageView<unsigned char> view(g.width, g.height, g.width, band.data());
     facade.decode(&view, 0, check, settings.expected, 0, curvature, false);
     return check.valid && check.barcode == result.barcode;
+}
+
+void BarcodeScanner::State::unconfirm(const std::string& number)
+{
+    for (Sighting& s : sightings)
+        if (s.number == number) --s.count;
 }
 
 bool BarcodeScanner::State::confirmed(const std::string& number, int needed)
