@@ -32,10 +32,32 @@ struct BandGeometry {
     }
 };
 
+// A label wrapped round a cylinder whose axis runs along the band's
+// columns, seen from afar: a point at angle t on it shows at
+// centre + radius * sin(t) along the band. Unwrapped, the band's columns are
+// equal steps of angle across the same chord, so that every module is as
+// wide as every other.
+struct CylinderWarp {
+    float centre = 0.0f;    // band coordinate of the cylinder's axis
+    float radius = 0.0f;    // in band samples
+    float halfAngle = 0.0f; // radians the band's chord spans either way
+    uint32_t width = 0;
+
+    // The band coordinate that unwrapped column coordinate x shows.
+    float at(float x) const;
+};
+
+// The warp of a band `width` samples wide whose bars reach `barsHalf`
+// samples either way of its centre and subtend `degrees` of the cylinder.
+CylinderWarp cylinderWarp(uint32_t width, float barsHalf, float degrees);
+
 // The band `geometry` describes, sampled bilinearly from the frame into
 // `out` (width x height bytes, rows packed). Points outside the frame take
 // the nearest edge pixel's value.
 void cutBand(const KiroImageViewConst<unsigned char>& frame, const BandGeometry& geometry,
              std::vector<unsigned char>& out);
+// The same band unwrapped: column i shows band coordinate warp.at(i + 0.5).
+void cutBand(const KiroImageViewConst<unsigned char>& frame, const BandGeometry& geometry,
+             const CylinderWarp& warp, std::vector<unsigned char>& out);
 
 } // namespace vexo

@@ -43,6 +43,12 @@ constexpr float bandSpread[] = {0.0f, -0.3f, 0.3f, -0.6f, 0.6f, -0.15f, 0.15f, -
 // two curved bands).
 constexpr int lineSightings = 2;
 constexpr int looseSightings = 3;
+// Angles of the cylinders a curved pass unwraps its bands from: those the
+// curved decoder tries.
+constexpr float unwrapAngles[] = {55.0f, 72.0f, 90.0f};
+// Unwrapped, only the first bands of a region's spread (its centre, and a
+// third and two thirds of its half height either way): three decodes a band.
+constexpr std::size_t unwrapSpreads = 5;
 // The passes that try every curvature and the HMM decoder read the
 // strongest regions only, the HMM pass on fewer bands.
 constexpr std::size_t curvedRegions = 4;
@@ -103,6 +109,7 @@ struct ExtentScratch {
     std::vector<uint32_t> gaps;
 };
 
+
 bool barsExtent(const std::vector<unsigned char>& band, const BandGeometry& g, ExtentScratch& scratch, float& first,
                 float& last)
 {
@@ -147,6 +154,7 @@ bool barsExtent(const std::vector<unsigned char>& band, const BandGeometry& g, E
     return true;
 }
 
+
 // The row the facade centres its band on.
 constexpr int bandCentreRow = int(bandRows / 2);
 
@@ -181,6 +189,7 @@ struct BarcodeScanner::State {
     struct Sighting {
         std::string number;
         int count = 0;
+        unsigned warps = 0; // the unwrapping angles (bits of unwrapAngles) that read it
     };
 
     void scanGray(const KiroImageViewConst<unsigned char>& frame, const ScanSettings& settings);
@@ -199,8 +208,10 @@ struct BarcodeScanner::State {
                    const ScanSettings& settings, const Pass& pass, bool whole);
     // Decodes the band in `band`, cut with `g` across region `r`; true once
     // its reading is confirmed.
+    // With `warp`, the band was unwrapped from a cylinder, and counts as a
+    // curved attempt.
     bool readBand(const BandGeometry& g, float curvature, const ScanSettings& settings, const BarRegion& r,
-                  VexoBarcodeDecoder& reader, bool whole);
+                  VexoBarcodeDecoder& reader, bool whole, const CylinderWarp* warp);
     // For a short symbol (EAN-8, UPC-E) that the scan-line decoder alone
     // read: whether the scanner's own facade reads the band the same. The
     // hybrid pipeline lets such a reading of a blurred band stand only when
@@ -210,14 +221,15 @@ struct BarcodeScanner::State {
     // Takes back the last band's sighting of `number`.
     void unconfirm(const std::string& number);
     // Counts a valid reading; true once `needed` bands read it.
-    bool confirmed(const std::string& number, int needed);
+    bool confirmed(const std::string& number, int needed, unsigned warp);
     // Whether the band's reading in `result` stays the same when its bars
     // print thicker or thinner: the band decoded again with its levels bent
     // either way, and with its dark bars grown and shrunk by half a sample,
     // gives no other valid number.
     bool holdsUnderBarWidthChange(const BandGeometry& g, float curvature, const ScanSettings& settings,
                                   VexoBarcodeDecoder& reader);
-    void record(const DecodeResult& result, const BandGeometry& g, const BarRegion& r, bool whole);
+    void record(const DecodeResult& result, const BandGeometry& g, const BarRegion& r, bool whole,
+                const CylinderWarp* warp = nullptr);
 
     VexoBarcodeDecoder facade;     // of the scanner's algorithm
     VexoBarcodeDecoder lineFacade; // the scan-line decoder alone, for the many bands of the first pass
@@ -233,6 +245,7 @@ struct BarcodeScanner::State {
     DecodeResult result;
     DecodeResult check;
     bool distrusted = false; // the region's confirmed reading was refused
+    unsigned warpIndex = 0;  // of the unwrapping angle of the band being read
     std::vector<unsigned char> bent;
 };
 
@@ -332,15 +345,27 @@ bool BarcodeScanner::State::readBands(const KiroImageViewConst<unsigned char>& f
         for (std::size_t k = 0; k < spreadCount; ++k) {
             const BandGeometry g = bandAcross(fitted, direction, margin, spreads[k] * r.halfHeight);
             cutBand(frame, g, band);
-            if (readBand(g, curvature, settings, fitted, *pass.reader, whole)) return true;
+            if (readBand(g, curvature, settings, fitted, *pass.reader, whole, nullptr)) return true;
             if (distrusted) return false;
+            if (curvature >= 0.0f || whole || k >= unwrapSpreads) continue;
+            // The curved decoder takes EAN-13 and UPC-A only: the band is
+            // also unwrapped from cylinders of the same angles and decoded
+            // flat, which reads every type.
+            for (std::size_t a = 0; a < std::size(unwrapAngles); ++a) {
+                const CylinderWarp warp = cylinderWarp(g.width, fitted.halfLength / g.step, unwrapAngles[a]);
+                warpIndex = unsigned(a);
+                cutBand(frame, g, warp, band);
+                if (readBand(g, 0.0f, settings, fitted, *pass.reader, whole, &warp)) return true;
+                if (distrusted) return false;
+            }
         }
     }
     return false;
 }
 
 bool BarcodeScanner::State::readBand(const BandGeometry& g, float curvature, const ScanSettings& settings,
-                                     const BarRegion& r, VexoBarcodeDecoder& reader, bool whole)
+                                     const BarRegion& r, VexoBarcodeDecoder& reader, bool whole,
+                                     const CylinderWarp* warp)
 {
     KiroImageView<unsigned char> view(g.width, g.height, g.width, band.data());
     reader.decode(&view, 0, result, settings.expected, 0, curvature, false);
@@ -355,7 +380,9 @@ bool BarcodeScanner::State::readBand(const BandGeometry& g, float curvature, con
                                  result.curvatureAngle);
     }
     bands.push_back(tried);
-    if (!tried.read || !confirmed(result.barcode, curvature < 0.0f ? looseSightings : lineSightings)) return false;
+    const bool loose = curvature < 0.0f || warp != nullptr;
+    const unsigned warpBit = warp ? 1u << warpIndex : 0u;
+    if (!tried.read || !confirmed(result.barcode, loose ? looseSightings : lineSightings, warpBit)) return false;
     // The checks that cost decodes run once a number is confirmed. A band
     // whose reading fails the bar-width check does not count; a short
     // symbol the hybrid pipeline reads otherwise ends the region, whose
@@ -371,7 +398,7 @@ bool BarcodeScanner::State::readBand(const BandGeometry& g, float curvature, con
     }
     const bool known = std::any_of(found.begin(), found.end(),
                                    [&](const ScannedBarcode& b) { return b.number == result.barcode; });
-    if (!known) record(result, g, r, whole);
+    if (!known) record(result, g, r, whole, warp);
     return true;
 }
 
@@ -389,13 +416,18 @@ void BarcodeScanner::State::unconfirm(const std::string& number)
         if (s.number == number) --s.count;
 }
 
-bool BarcodeScanner::State::confirmed(const std::string& number, int needed)
+bool BarcodeScanner::State::confirmed(const std::string& number, int needed, unsigned warp)
 {
     for (Sighting& s : sightings) {
         if (s.number != number) continue;
-        return ++s.count >= needed;
+        s.warps |= warp;
+        // A reading of an unwrapped band needs two of the angles to have
+        // read the number: a real cylinder's label reads under neighbouring
+        // angles, a number that only one warp makes up does not.
+        const bool warpsAgree = warp == 0 || (s.warps & (s.warps - 1)) != 0;
+        return ++s.count >= needed && warpsAgree;
     }
-    sightings.push_back(Sighting{number, 1});
+    sightings.push_back(Sighting{number, 1, warp});
     return false;
 }
 
@@ -435,7 +467,7 @@ bool BarcodeScanner::State::holdsUnderBarWidthChange(const BandGeometry& g, floa
 }
 
 void BarcodeScanner::State::record(const DecodeResult& reading, const BandGeometry& g, const BarRegion& r,
-                                   bool whole)
+                                   bool whole, const CylinderWarp* warp)
 {
     ScannedBarcode b;
     b.type = BCTypes(reading.bcType);
@@ -450,6 +482,10 @@ void BarcodeScanner::State::record(const DecodeResult& reading, const BandGeomet
         const float margin = 0.5f * (float(g.width) * g.step - 2.0f * r.halfLength) / g.step;
         left = margin;
         right = float(g.width) - margin;
+    }
+    if (warp) {
+        left = warp->at(left);
+        right = warp->at(right);
     }
     // The ends on the band's centre line, moved onto the region's centre
     // line; the bars reach the region's half height either way of it.

@@ -135,4 +135,19 @@ TEST(BandCut, SamplesAlongTheLineAndClampsAtTheEdges)
     EXPECT_EQ(band.size(), 220u * 3u);
 }
 
+TEST(BandCut, UnwrapsACylinderToEqualSteps)
+{
+    // Across a chord of 200 samples whose bars span 80 either way of the
+    // centre at 90 degrees: the ends of the bars sit at +-45 degrees.
+    const vexo::CylinderWarp warp = vexo::cylinderWarp(200, 80.0f, 90.0f);
+    EXPECT_NEAR(warp.at(100.0f), 100.0f, 1e-4f); // the axis stays
+    EXPECT_NEAR(warp.radius, 80.0f / std::sin(pi / 4.0f), 1e-3f);
+    // Equal steps of angle: the columns' band positions follow the sine.
+    const float step = 2.0f * warp.halfAngle / 200.0f;
+    for (float x : {0.0f, 37.0f, 150.0f, 200.0f})
+        EXPECT_NEAR(warp.at(x), 100.0f + warp.radius * std::sin(-warp.halfAngle + x * step), 1e-3f) << x;
+    EXPECT_NEAR(warp.at(0.0f), 0.0f, 1e-3f); // the same chord
+    EXPECT_NEAR(warp.at(200.0f), 200.0f, 1e-3f);
+}
+
 } // namespace

@@ -97,6 +97,32 @@ TEST(BarcodeScanner, ReadsSymbolsAwayFromTheCentreAtEveryQuarterTurn)
     }
 }
 
+TEST(BarcodeScanner, ShortSymbolsOnCylindersReadUnwrapped)
+{
+    // The curved decoder takes EAN-13 and UPC-A; a short symbol round a can
+    // reads once the scan unwraps its bands.
+    struct Can {
+        synth::SymbolType type;
+        const char* digits;
+        double degrees;
+    };
+    const Can cans[] = {{synth::SymbolType::EAN8, "96385074", 72.0}, {synth::SymbolType::UPCE, "01234565", 80.0}};
+    BarcodeScanner scanner = scanLine();
+    for (const Can& c : cans) {
+        synth::RenderSettings settings;
+        settings.curvature = c.degrees;
+        settings.span = 0.5;
+        settings.noise = 3.0;
+        const Grey grey = fromFrame(render(c.type, c.digits, settings));
+        EXPECT_TRUE(scanner.scan(grey.view(), {}).empty()) << c.digits << ": flat bands read it already";
+        vexo::ScanSettings curved;
+        curved.curvature = -1.0f;
+        const auto& found = scanner.scan(grey.view(), curved);
+        ASSERT_EQ(found.size(), 1u) << c.digits;
+        EXPECT_EQ(found[0].number, c.digits);
+    }
+}
+
 TEST(BarcodeScanner, AllFindsEverySymbolOfTheFrame)
 {
     synth::RenderSettings settings;
