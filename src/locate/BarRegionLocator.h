@@ -7,8 +7,10 @@
 // each cell's neighbours, marks the cells whose tensor is strong and
 // coherent, and joins neighbouring marked cells of one direction into
 // regions. Frames wider or taller than `maxWorkingSide` are first reduced
-// by averaging blocks of pixels, so a 12-megapixel frame costs about as
-// much as a 3-megapixel one.
+// by averaging blocks of pixels (a 12-megapixel frame by 3 a side, a
+// 1080p one by 2). A symbol over 8 % of a 1080p frame's width, 1.6 pixels
+// a module, still gives coherent cells in the reduced copy; the bands are
+// cut from the frame itself.
 //
 // A locator owns its buffers and reuses them: frames of one size allocate
 // nothing after the first.
@@ -25,7 +27,7 @@ class BarRegionLocator {
 public:
     // The frame sides above which the frame is reduced, and the most
     // regions a frame gives (the strongest ones).
-    static constexpr uint32_t maxWorkingSide = 2048;
+    static constexpr uint32_t maxWorkingSide = 1400;
     static constexpr std::size_t maxRegions = 8;
 
     // The regions of the frame, strongest first; empty for an empty frame.
