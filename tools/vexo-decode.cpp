@@ -278,6 +278,11 @@ int main(int argc, char** argv) {
     // The single band's own options ask for the plain decode.
     const bool plainBand = options.plain || app.count("--row-offset") || app.count("--crop") ||
                            options.runInfo || options.gray || options.colour;
+    if (options.all && plainBand) {
+        notice("--all finds every barcode with the scan, and --row-offset, --crop, --run-info, --gray and "
+               "--colour ask for the plain band");
+        return FAILED;
+    }
     settings.locate = !plainBand && !options.scan;
     settings.all = options.all;
     // Labels on cans and bottles are common in photos: a search tries the

@@ -387,7 +387,12 @@ TEST_F(DecodeTool, FindsTheBarcodesAnywhereAndGivesTheirCorners) {
     const std::string sideways = image("sideways-two.png", turned90(both));
     EXPECT_EQ(decode({"--algorithm", "scanline", sideways}).status, 0);
     EXPECT_EQ(decode({"--algorithm", "scanline", "--plain", sideways}).status, 1);
-    EXPECT_EQ(decode({"--algorithm", "scanline", "--plain", "--all", two}).status, 2); // they exclude each other
+    // The plain band's options exclude --all.
+    for (const char* plainOption : {"--plain", "--gray", "--run-info"}) {
+        const RunResult both = decode({"--algorithm", "scanline", plainOption, "--all", two});
+        EXPECT_EQ(both.status, 2) << plainOption;
+        EXPECT_EQ(both.out, "") << plainOption;
+    }
 }
 
 TEST_F(DecodeTool, DebugImageShowsTheFrame) {
