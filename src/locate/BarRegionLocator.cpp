@@ -283,16 +283,18 @@ int32_t BarRegionLocator::mergeAlignedGroups(int32_t groups)
     }
     if (!joined) return groups;
 
-    // Number the roots afresh and relabel the cells.
-    std::vector<int32_t>& renumber = parents; // reused once every root is known
+    // Number the roots afresh and relabel the cells. A group joins the
+    // smaller index, so each root comes before the groups joined to it and
+    // one pass in order numbers both.
     stack.assign(std::size_t(groups), 0);
-    int32_t count = 0;
-    for (int32_t g = 0; g < groups; ++g) stack[std::size_t(g)] = uint32_t(root(g));
-    for (int32_t g = 0; g < groups; ++g)
-        if (stack[std::size_t(g)] == uint32_t(g)) renumber[std::size_t(g)] = count++;
+    uint32_t count = 0;
+    for (int32_t g = 0; g < groups; ++g) {
+        const int32_t r = root(g);
+        stack[std::size_t(g)] = r == g ? count++ : stack[std::size_t(r)];
+    }
     for (int32_t& label : labels)
-        if (label >= 0) label = renumber[stack[std::size_t(label)]];
-    return count;
+        if (label >= 0) label = int32_t(stack[std::size_t(label)]);
+    return int32_t(count);
 }
 
 } // namespace vexo

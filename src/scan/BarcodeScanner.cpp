@@ -98,18 +98,18 @@ BandGeometry bandAcross(const BarRegion& r, float direction, float margin, float
     return g;
 }
 
-// The bars' ends along a band cut wide about a region, in band columns:
-// the strong edges of the band's mean profile that follow each other, from
-// the one nearest the band's centre outwards, without a gap of more than
-// six modules (the quiet zone beside a symbol is wider than any bar or
-// space in it). False when the band holds too few edges.
+// The buffers of barsExtent, kept between frames.
 struct ExtentScratch {
     std::vector<float> profile;
     std::vector<uint32_t> edges;
     std::vector<uint32_t> gaps;
 };
 
-
+// The bars' ends along a band cut wide about a region, in band columns:
+// the strong edges of the band's mean profile that follow each other, from
+// the one nearest the band's centre outwards, without a gap of more than
+// six modules (the quiet zone beside a symbol is wider than any bar or
+// space in it). False when the band holds too few edges.
 bool barsExtent(const std::vector<unsigned char>& band, const BandGeometry& g, ExtentScratch& scratch, float& first,
                 float& last)
 {
@@ -153,7 +153,6 @@ bool barsExtent(const std::vector<unsigned char>& band, const BandGeometry& g, E
     last = float(edges[hi]) + 0.5f;
     return true;
 }
-
 
 // The row the facade centres its band on.
 constexpr int bandCentreRow = int(bandRows / 2);
@@ -202,10 +201,18 @@ struct BarcodeScanner::State {
     // Reads the regions a pass takes, the frame's rows last; true once one
     // gave a barcode (with `all`, never: every region is read).
     bool readPass(const KiroImageViewConst<unsigned char>& frame, const ScanSettings& settings, const Pass& pass);
-    // Reads region `r` (the whole frame when `whole`) until its bands
+    // Reads region `index` (the whole frame when `whole`) until its bands
     // confirm a reading; true when it gave a barcode.
-    bool readBands(const KiroImageViewConst<unsigned char>& frame, const BarRegion& r, float margin,
+    bool readBands(const KiroImageViewConst<unsigned char>& frame, std::size_t index, float margin,
                    const ScanSettings& settings, const Pass& pass, bool whole);
+    // A region with the bars' ends measured, and the margin its bands take
+    // beyond them: measured once a frame, on the first pass that reads it.
+    struct Fit {
+        BarRegion region;
+        float margin = 0.0f;
+        bool ready = false;
+    };
+    const Fit& fitOf(const KiroImageViewConst<unsigned char>& frame, std::size_t index, float margin);
     // Decodes the band in `band`, cut with `g` across region `r`; true once
     // its reading is confirmed.
     // With `warp`, the band was unwrapped from a cylinder, and counts as a
@@ -232,13 +239,14 @@ struct BarcodeScanner::State {
                 const CylinderWarp* warp = nullptr);
 
     VexoBarcodeDecoder facade;     // of the scanner's algorithm
-    VexoBarcodeDecoder lineFacade; // the scan-line decoder alone, for the many bands of the first pass
+    VexoBarcodeDecoder lineFacade; // the scan-line decoder alone, for the many bands of the flat and curved passes
     bool blurAware;                // the algorithm runs the HMM decoder on blurred bands
     BarRegionLocator locator;
     std::vector<unsigned char> gray;
     std::vector<unsigned char> band;
     ExtentScratch extent;
     std::vector<BarRegion> regions;
+    std::vector<Fit> fits; // one per region
     std::vector<ScanBand> bands;
     std::vector<Sighting> sightings;
     std::vector<ScannedBarcode> found;
@@ -260,6 +268,7 @@ void BarcodeScanner::State::scanGray(const KiroImageViewConst<unsigned char>& fr
     const std::vector<BarRegion>& located = locator.locate(frame);
     regions.assign(located.begin(), located.end());
     regions.push_back(wholeFrame(frame.width, frame.height));
+    fits.assign(regions.size(), Fit{});
     const float flat = settings.curvature > 0.0f ? settings.curvature : 0.0f;
     // The scan-line decoder on every region, flat; then the plain decode
     // with the scanner's algorithm (on a blurred frame its HMM decoder reads
@@ -293,7 +302,7 @@ bool BarcodeScanner::State::readPass(const KiroImageViewConst<unsigned char>& fr
         const bool whole = i + 1 == regions.size();
         if (!whole && i >= pass.regions) continue;
         const float margin = whole ? 0.0f : marginShare * 2.0f * regions[i].halfLength + cellMargin;
-        if (readBands(frame, regions[i], margin, settings, pass, whole) && !settings.all) return true;
+        if (readBands(frame, i, margin, settings, pass, whole) && !settings.all) return true;
     }
     return false;
 }
@@ -320,27 +329,42 @@ bool BarcodeScanner::State::readPlain(const KiroImageViewConst<unsigned char>& f
     return true;
 }
 
-bool BarcodeScanner::State::readBands(const KiroImageViewConst<unsigned char>& frame, const BarRegion& r,
-                                      float margin, const ScanSettings& settings, const Pass& pass, bool whole)
+const BarcodeScanner::State::Fit& BarcodeScanner::State::fitOf(const KiroImageViewConst<unsigned char>& frame,
+                                                               std::size_t index, float margin)
 {
-    const float curvature = pass.curvature;
-    distrusted = false;
-    const float* spreads = whole ? pass.frameSpreads : pass.spreads;
-    const std::size_t spreadCount = whole ? pass.frameSpreadCount : pass.spreadCount;
+    Fit& fit = fits[index];
+    if (fit.ready) return fit;
     // The region's extent is a cell or so off the bars' ends; a first band
     // finds them, so that the bands decoded hold the symbol and its quiet
     // zones at the share of their width the decoder expects.
-    BarRegion fitted = r;
+    const BarRegion& r = regions[index];
+    fit.region = r;
+    fit.margin = margin;
+    fit.ready = true;
     const BandGeometry wide = bandAcross(r, 1.0f, margin, 0.0f);
     cutBand(frame, wide, band);
     float first = 0.0f, last = 0.0f;
     if (barsExtent(band, wide, extent, first, last)) {
         const float shift = 0.5f * (first + last) * wide.step - (r.halfLength + margin);
-        fitted.cx += shift * r.ux;
-        fitted.cy += shift * r.uy;
-        fitted.halfLength = 0.5f * (last - first) * wide.step;
-        margin = fittedMarginShare * 2.0f * fitted.halfLength;
+        fit.region.cx += shift * r.ux;
+        fit.region.cy += shift * r.uy;
+        fit.region.halfLength = 0.5f * (last - first) * wide.step;
+        fit.margin = fittedMarginShare * 2.0f * fit.region.halfLength;
     }
+    return fit;
+}
+
+bool BarcodeScanner::State::readBands(const KiroImageViewConst<unsigned char>& frame, std::size_t index,
+                                      float margin, const ScanSettings& settings, const Pass& pass, bool whole)
+{
+    const BarRegion& r = regions[index];
+    const float curvature = pass.curvature;
+    distrusted = false;
+    const float* spreads = whole ? pass.frameSpreads : pass.spreads;
+    const std::size_t spreadCount = whole ? pass.frameSpreadCount : pass.spreadCount;
+    const Fit& fit = fitOf(frame, index, margin);
+    const BarRegion& fitted = fit.region;
+    margin = fit.margin;
     for (float direction : {1.0f, -1.0f}) {
         for (std::size_t k = 0; k < spreadCount; ++k) {
             const BandGeometry g = bandAcross(fitted, direction, margin, spreads[k] * r.halfHeight);
