@@ -88,10 +88,10 @@ float AffineFitSolver::weighted_misfit() {
 
     float diagonal = 0.0f;
     for (unsigned i = 0; i < N; ++i) diagonal += weights[std::size_t(i) * N + i] * e[i] * e[i];
+    // The pairs i < j in the order i outer, j inner: W[j][i] steps down a
+    // column, which keeps the sum's rounding the same as the stated formula.
     float offDiagonal = 0.0f;
-    for (unsigned j = 1; j < N; ++j) {
-        const float* row = weights + std::size_t(j) * N;
-        for (unsigned i = 0; i < j; ++i) offDiagonal += 2.0f * e[i] * row[i] * e[j];
-    }
+    for (unsigned i = 0; i + 1 < N; ++i)
+        for (unsigned j = i + 1; j < N; ++j) offDiagonal += 2.0f * e[i] * weights[std::size_t(j) * N + i] * e[j];
     return diagonal + offDiagonal;
 }

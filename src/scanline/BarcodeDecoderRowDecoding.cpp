@@ -364,7 +364,7 @@ bool BarcodeDecoder<float>::decodeAngles(BCDTypes type, unsigned short left, uns
     const int upper = int(std::ceil(c));
     const bool canStraighten = lower >= 2 && upper < W;
     const DecodeResult& r = currentResult;
-    auto at = [&](int x) { return r.leftPos + (r.rightPos - r.leftPos) * (float(x) / float(W)); };
+    auto at = [&](int x) { return r.leftPos + (r.rightPos - r.leftPos) * float(x) / float(W); };
 
     // rowWork is the same for every angle, and so is its alignment.
     int bestX = 0;

@@ -136,8 +136,8 @@ void referenceSolve(const std::vector<float>& s, const float* m, const float* W,
 }
 
 TEST(TemplateFit, MatchesTheFormulasToTheLastBit) {
-    for (unsigned seed = 10; seed < 20; ++seed) {
-        const unsigned n = 5 + seed % 7;
+    for (unsigned seed = 10; seed < 30; ++seed) {
+        const unsigned n = seed < 20 ? 5 + seed % 7 : 30 + seed;
         std::mt19937 rng(seed);
         std::uniform_real_distribution<float> u(0.0f, 255.0f);
         std::vector<float> s(n), m(n);
@@ -157,12 +157,16 @@ TEST(TemplateFit, MatchesTheFormulasToTheLastBit) {
         EXPECT_EQ(r.a, a) << seed;
         EXPECT_EQ(r.b, b) << seed;
 
-        double misfit = 0;
+        // The cost in single precision: the diagonal, then the pairs i < j
+        // with i outer and j inner.
         const float* W = f.t.get_precision();
+        std::vector<float> e(n);
+        for (unsigned i = 0; i < n; ++i) e[i] = r.a * s[i] + r.b - m[i];
+        float diagonal = 0.0f, offDiagonal = 0.0f;
+        for (unsigned i = 0; i < n; ++i) diagonal += W[i * n + i] * e[i] * e[i];
         for (unsigned i = 0; i < n; ++i)
-            for (unsigned j = 0; j < n; ++j)
-                misfit += double(r.a * s[i] + r.b - m[i]) * W[i * n + j] * double(r.a * s[j] + r.b - m[j]);
-        EXPECT_NEAR(r.cost, std::sqrt(misfit), 1e-3 * std::sqrt(misfit)) << seed;
+            for (unsigned j = i + 1; j < n; ++j) offDiagonal += 2.0f * e[i] * W[j * n + i] * e[j];
+        EXPECT_EQ(r.cost, std::sqrt(diagonal + offDiagonal)) << seed;
     }
 }
 
