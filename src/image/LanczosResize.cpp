@@ -180,12 +180,16 @@ bool ensureLanczosTaps(uint32_t inSize, uint32_t outSize, float scale, bool anti
     if (key.built && key.inSize == inSize && key.outSize == outSize && key.scale == scale &&
         key.antialias == antialias)
         return true;
-    key.built = makeLanczosTaps(inSize, outSize, scale, antialias, taps);
+    // The key says "nothing built" until the new table is whole: a build
+    // that throws leaves a table that no later call takes for a good one.
+    key.built = false;
+    if (!makeLanczosTaps(inSize, outSize, scale, antialias, taps)) return false;
+    key.built = true;
     key.inSize = inSize;
     key.outSize = outSize;
     key.scale = scale;
     key.antialias = antialias;
-    return key.built;
+    return true;
 }
 
 } // namespace
@@ -204,9 +208,10 @@ bool makeLanczosTaps(uint32_t inSize, uint32_t outSize, float scale, bool antial
     const uint32_t last = inSize - 1;
     const float off = (-1.0f / scale + 1.0f) * 0.5f;
 
-    taps.count = nx;
+    // The count changes only once both tables hold that many taps a sample.
     taps.index.resize(std::size_t(outSize) * nx); // every element is written below
     taps.weight.resize(std::size_t(outSize) * nx);
+    taps.count = nx;
     for (uint32_t j = 0; j < outSize; ++j) {
         const float P = float(j + 1) / scale + off;
         const float frac = P - float(std::trunc(P));
