@@ -249,16 +249,20 @@ TEST_F(DecodeTool, RejectsBadUsage) {
 }
 
 TEST_F(DecodeTool, HybridFallsBackToScanLineWithoutModels) {
-    const std::string models = std::string(VEXO_SOURCE_DIR) + "/data/models/";
-    if (std::filesystem::exists(models + "symbol_templates.bin") &&
-        std::filesystem::exists(models + "blur_model.bin"))
-        GTEST_SKIP() << "the default model files are present";
+    // A copy of the program in an installed layout whose model folder is
+    // empty: the default models are looked for there, not in the source tree.
+    const std::string root = scratch.path("prefix");
+    std::filesystem::create_directories(root + "/bin");
+    std::filesystem::create_directories(root + "/share/vexo/models");
+    const std::string program = root + "/bin/vexo-decode";
+    std::filesystem::copy_file(std::string(VEXO_BINARY_DIR) + "/bin/vexo-decode", program);
     const std::string sharp = sharpImage("sharp.png");
-    const RunResult run = decode({sharp, sharp});
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "vexo-decode: no model files in " + std::string(VEXO_SOURCE_DIR) +
-                           "/data/models: decoding with --algorithm scanline\n");
-    EXPECT_EQ(decode({"--algorithm", "scanline", sharp}).err, "");
+    const RunResult run = runBinary(program, {sharp, sharp}, scratch.root());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, sharp + ": " + ean13 + " (EAN-13)\n" + sharp + ": " + ean13 + " (EAN-13)\n");
+    EXPECT_EQ(run.err, "vexo-decode: no model files in " + root +
+                           "/share/vexo/models: decoding with --algorithm scanline\n");
+    EXPECT_EQ(runBinary(program, {"--algorithm", "scanline", sharp}, scratch.root()).err, "");
 }
 
 TEST_F(DecodeTool, RowOffsetAndScanFindABandAwayFromTheCentre) {

@@ -91,7 +91,11 @@ bool writePnm(const std::string& path, const TestImage& image) {
 
 RunResult runTool(const std::string& program, const std::vector<std::string>& args,
                   const std::string& scratchDir) {
-    const std::string binary = std::string(VEXO_BINARY_DIR) + "/bin/" + program;
+    return runBinary(std::string(VEXO_BINARY_DIR) + "/bin/" + program, args, scratchDir);
+}
+
+RunResult runBinary(const std::string& binary, const std::vector<std::string>& args,
+                    const std::string& scratchDir) {
     const std::string outPath = scratchDir + "/stdout.txt", errPath = scratchDir + "/stderr.txt";
 
     std::vector<char*> argv;

@@ -19,6 +19,9 @@ struct RunResult {
 // output and error captured through files in `scratchDir`.
 RunResult runTool(const std::string& program, const std::vector<std::string>& args,
                   const std::string& scratchDir);
+// The same for a program anywhere (a copy of one of the build, say).
+RunResult runBinary(const std::string& binary, const std::vector<std::string>& args,
+                    const std::string& scratchDir);
 
 // A fresh directory under the system's temporary directory, removed with
 // everything in it when the object goes.
