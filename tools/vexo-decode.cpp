@@ -11,7 +11,7 @@
 #include "decode/FrameDecoder.h"
 #include "decode/ImageTurn.h"
 #include "decode/ModelFiles.h"
-#include "decode/ProgressBar.h"
+#include "ProgressBar.h"
 #include "decode/ReadingReport.h"
 #include "decode/StbImageLoad.h"
 
@@ -133,7 +133,7 @@ int decodeAll(const Options& options, const DecodeSettings& settings) {
     const std::size_t count = options.files.size();
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t jobs = std::min<std::size_t>(count, options.jobs == 0 ? cores : unsigned(options.jobs));
-    ProgressBar bar(count, count > progressBarMinFiles && isatty(STDERR_FILENO));
+    toolcommon::ProgressBar bar(count > progressBarMinFiles && isatty(STDERR_FILENO));
     int status = ALL_VALID;
 
     auto emit = [&](const Outcome& outcome, std::size_t done) {
@@ -142,7 +142,7 @@ int decodeAll(const Options& options, const DecodeSettings& settings) {
         std::fwrite(outcome.out.data(), 1, outcome.out.size(), stdout);
         std::fflush(stdout);
         status = std::max(status, outcome.status);
-        bar.show(done);
+        bar.show(done, count);
     };
 
     if (jobs <= 1) {

@@ -9,7 +9,7 @@ target_link_libraries(vexo_train PUBLIC Threads::Threads)
 
 if(CLI11_FOUND)
   add_executable(vexo-train ${CMAKE_CURRENT_LIST_DIR}/vexo-train.cpp)
-  target_link_libraries(vexo-train PRIVATE vexo_train CLI11::CLI11)
+  target_link_libraries(vexo-train PRIVATE vexo_train vexo_progress CLI11::CLI11)
 else()
   message(STATUS "vexo-train needs libcli11-dev: not built")
 endif()

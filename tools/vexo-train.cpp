@@ -12,7 +12,7 @@
 // (train/TrainingPlan.h) times the point-spread sigma in module widths.
 
 #include "train/ModelTrainer.h"
-#include "train/ProgressBar.h"
+#include "ProgressBar.h"
 #include "train/TrainingPlan.h"
 
 #include <CLI/CLI.hpp>
@@ -57,10 +57,10 @@ int main(int argc, char** argv) {
     plan.threads = threads;
     if (windows > 0) plan.windowsPerTemplate = windows;
     if (frames > 0) plan.framesPerType = frames;
-    train::ProgressBar bar;
+    toolcommon::ProgressBar bar;
     train::Progress progress;
     if (!quiet)
-        progress = [&bar](const char* stage, size_t done, size_t total) { bar.update(stage, done, total); };
+        progress = [&bar](const char* stage, size_t done, size_t total) { bar.show(done, total, stage); };
     const train::TrainedModels models = train::trainModels(plan, progress);
     bar.finish();
 
