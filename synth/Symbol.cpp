@@ -1,5 +1,7 @@
 #include "synth/Symbol.h"
 
+#include "synth/Random.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -147,6 +149,14 @@ int checkDigit(std::string_view digits) {
         weight = 4 - weight;
     }
     return (10 - sum % 10) % 10;
+}
+
+std::string randomDigits(SymbolType type, Random& random) {
+    const int count = type == SymbolType::EAN13 ? 12 : type == SymbolType::UPCA ? 11 : 7;
+    std::string digits;
+    for (int i = 0; i < count; ++i) digits.push_back(char('0' + random.below(10)));
+    if (type == SymbolType::UPCE) digits[0] = char('0' + random.below(2));
+    return digits;
 }
 
 std::string expandUpce(std::string_view upce) {

@@ -14,6 +14,8 @@
 
 namespace synth {
 
+class Random;
+
 enum class SymbolType { EAN13, UPCA, EAN8, UPCE };
 
 // The three character sets: L (odd parity, left half), G (even parity, left
@@ -68,6 +70,12 @@ int checkDigit(std::string_view digits);
 // The 12-digit UPC-A number that an 8-digit UPC-E number stands for; empty
 // when `upce` is not 8 digits with number system 0 or 1.
 std::string expandUpce(std::string_view upce);
+
+// Random digits for a symbol of the type, without the check digit: 12 for
+// EAN-13 (one starting with 0 is a UPC-A symbol, and reads as one), 11 for
+// UPC-A, 7 for EAN-8 and UPC-E (number system 0 or 1), each drawn from
+// `random` in turn.
+std::string randomDigits(SymbolType type, Random& random);
 
 // "ean13", "upca", "ean8", "upce".
 const char* symbolTypeName(SymbolType type);

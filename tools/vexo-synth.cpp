@@ -313,15 +313,6 @@ bool writePng(const std::string& path, const synth::Frame& f) {
 }
 
 // Random digits for a symbol of `type`, without the check digit.
-std::string randomDigits(synth::SymbolType type, synth::Random& random) {
-    using synth::SymbolType;
-    int length = type == SymbolType::EAN13 ? 12 : type == SymbolType::UPCA ? 11 : 7;
-    std::string d;
-    for (int i = 0; i < length; ++i) d += static_cast<char>('0' + random.below(10));
-    if (type == SymbolType::UPCE) d[0] = static_cast<char>('0' + random.below(2)); // number system 0 or 1
-    return d;
-}
-
 const char* kIndexHeader =
     "file\treading\ttype\tdigits\tseed\tsize\tcolour\tspan\tmodule-px\toffset-x\toffset-y\t"
     "bar-height\tdark\tlight\tbackground\tblur\tink-spread\tnoise\tgradient-x\tgradient-y\t"
@@ -451,7 +442,7 @@ int runBatch(const Arguments& a, const SettingRanges& ranges) {
         synth::Clutter scene = synth::Clutter::Text;
         if (scenes.empty()) {
             synth::SymbolType type = types[random.below(static_cast<int>(types.size()))];
-            symbol = synth::makeSymbol(type, randomDigits(type, random));
+            symbol = synth::makeSymbol(type, synth::randomDigits(type, random));
         } else {
             scene = scenes[static_cast<size_t>(random.below(static_cast<int>(scenes.size())))];
         }

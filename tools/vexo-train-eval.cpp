@@ -291,7 +291,7 @@ void renderedTable(std::vector<Named>& readers, const BlurDetector& blur, const 
             synth::Random rng(uint64_t(sigma * 1000) * 100003 + uint64_t(i));
             const SymbolType type = types[i % 4];
             const std::optional<synth::Symbol> symbol =
-                synth::makeSymbol(type, train::randomDigits(type, rng));
+                synth::makeSymbol(type, synth::randomDigits(type, rng));
             const synth::RenderSettings s = sceneSettings(scene, sigma, rng);
             const std::optional<synth::Frame> rendered = synth::renderFrame(*symbol, s, rng.next());
             if (!rendered) continue;
@@ -346,7 +346,7 @@ void blurSizeTable(const BlurDetector& blur, const std::vector<double>& sigmas, 
                                       uint64_t(i) * 1000003);
                     const SymbolType type = types[i % 4];
                     const std::optional<synth::Symbol> symbol =
-                        synth::makeSymbol(type, train::randomDigits(type, rng));
+                        synth::makeSymbol(type, synth::randomDigits(type, rng));
                     synth::RenderSettings s;
                     s.colour = true;
                     s.width = width;

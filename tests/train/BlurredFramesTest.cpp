@@ -38,7 +38,7 @@ struct Rendered {
 // A 640 x 480 colour frame, bars over 45 to 60 % of the width, noise 3.
 Rendered render(SymbolType type, double sigma, uint64_t seed) {
     synth::Random rng(seed);
-    Rendered r{*synth::makeSymbol(type, train::randomDigits(type, rng)), {}};
+    Rendered r{*synth::makeSymbol(type, synth::randomDigits(type, rng)), {}};
     synth::RenderSettings s;
     s.colour = true;
     s.span = rng.uniform(0.45, 0.60);

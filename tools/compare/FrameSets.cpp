@@ -28,11 +28,9 @@ synth::SymbolType typeOf(int index) {
     return types[index % 4];
 }
 
-// Digits without the check digit.
-std::string randomDigits(synth::SymbolType type, synth::Random& random) {
-    const int count = type == synth::SymbolType::EAN13 ? 12 : type == synth::SymbolType::UPCA ? 11 : 7;
-    std::string s;
-    for (int i = 0; i < count; ++i) s.push_back(char('0' + random.below(10)));
+// Digits without the check digit: UPC-E of number system 0 only, and no EAN-13 that is a UPC-A.
+std::string digitsFor(synth::SymbolType type, synth::Random& random) {
+    std::string s = synth::randomDigits(type, random);
     if (type == synth::SymbolType::UPCE) s[0] = '0';
     // An EAN-13 number with a leading 0 is a UPC-A symbol.
     if (type == synth::SymbolType::EAN13 && s[0] == '0') s[0] = char('1' + random.below(9));
@@ -67,7 +65,7 @@ std::string readText(const fs::path& path) {
 CompareFrame symbolFrame(int index, double blurLow, double blurHigh, uint64_t seed) {
     synth::Random random(seed * 1000003 + uint64_t(index));
     const synth::SymbolType type = typeOf(index);
-    const auto symbol = synth::makeSymbol(type, randomDigits(type, random));
+    const auto symbol = synth::makeSymbol(type, digitsFor(type, random));
     synth::RenderSettings settings;
     settings.colour = true;
     settings.span = random.uniform(0.5, 0.8);

@@ -15,14 +15,6 @@ namespace {
 constexpr synth::SymbolType types[] = {synth::SymbolType::EAN13, synth::SymbolType::UPCA, synth::SymbolType::EAN8,
                                        synth::SymbolType::UPCE};
 
-std::string digitsOf(synth::SymbolType type, synth::Random& random) {
-    const int count = type == synth::SymbolType::EAN13 ? 12 : type == synth::SymbolType::UPCA ? 11 : 7;
-    std::string digits;
-    for (int i = 0; i < count; ++i) digits += char('0' + random.below(10));
-    if (type == synth::SymbolType::UPCE) digits[0] = char('0' + random.below(2));
-    return digits;
-}
-
 CorpusFrame fromRender(const synth::Frame& f, const std::string& name) {
     CorpusFrame out;
     out.name = name;
@@ -82,7 +74,7 @@ CorpusFrame renderedFrame(int index) {
         return frame ? fromRender(*frame, name) : unrendered(name);
     }
     const synth::SymbolType type = types[index % 4];
-    const auto symbol = synth::makeSymbol(type, digitsOf(type, random));
+    const auto symbol = synth::makeSymbol(type, synth::randomDigits(type, random));
     const auto frame = symbol ? synth::renderFrame(*symbol, settings, uint64_t(index)) : std::nullopt;
     return frame ? fromRender(*frame, name) : unrendered(name);
 }

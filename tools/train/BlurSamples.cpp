@@ -74,7 +74,7 @@ BlurSample drawBlurSample(synth::SymbolType type, uint64_t seed) {
     BlurSample sample;
     sample.type = type;
     sample.sigma = kLowestSigma * std::exp(rng.uniform(0.0, std::log(kHighestSigma / kLowestSigma)));
-    const std::optional<synth::Symbol> symbol = synth::makeSymbol(type, randomDigits(type, rng));
+    const std::optional<synth::Symbol> symbol = synth::makeSymbol(type, synth::randomDigits(type, rng));
     if (!symbol) return sample;
     const int bars = int(symbol->modules.size());
     const synth::RenderSettings settings = blurTrainingSettings(rng, sample.sigma, bars);

@@ -72,20 +72,12 @@ CodeInfo codeInfo(int code) {
     return info;
 }
 
-std::string randomDigits(SymbolType type, synth::Random& rng) {
-    const int count = type == SymbolType::EAN13 ? 12 : type == SymbolType::UPCA ? 11 : 7;
-    std::string s;
-    for (int i = 0; i < count; ++i) s.push_back(char('0' + rng.below(10)));
-    if (type == SymbolType::UPCE) s[0] = char('0' + rng.below(2));
-    return s;
-}
-
 CodeInContext placeCode(int code, synth::Random& rng) {
     const std::vector<Place> places = placesOf(code);
     const Place& place = places[size_t(rng.below(int(places.size())))];
     CodeInContext out;
     out.type = place.type;
-    const std::optional<synth::Symbol> symbol = synth::makeSymbol(place.type, randomDigits(place.type, rng));
+    const std::optional<synth::Symbol> symbol = synth::makeSymbol(place.type, synth::randomDigits(place.type, rng));
     if (!symbol) return out; // cannot happen: the digits are well formed
     out.modules = symbol->modules;
     if (place.character < 0) {

@@ -36,7 +36,4 @@ struct CodeInContext {
 
 CodeInContext placeCode(int code, synth::Random& rng);
 
-// Random digits (no check digit) for a symbol of the type.
-std::string randomDigits(synth::SymbolType type, synth::Random& rng);
-
 } // namespace train

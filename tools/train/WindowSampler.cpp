@@ -66,7 +66,7 @@ std::vector<float> symbolWindow(int code, float level, synth::Random& rng) {
 
 std::vector<float> guardWindow(int id, float level, synth::Random& rng) {
     const SymbolType type = randomType(rng);
-    const std::optional<synth::Symbol> symbol = synth::makeSymbol(type, randomDigits(type, rng));
+    const std::optional<synth::Symbol> symbol = synth::makeSymbol(type, synth::randomDigits(type, rng));
     if (!symbol) return {};
     const Degradation d = drawDegradation(level, type, rng);
     const double modules = double(totalModules(type));
