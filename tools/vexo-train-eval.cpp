@@ -234,10 +234,10 @@ std::vector<std::string> split(const std::string& s) {
     return out;
 }
 
-int32_t detectorType(SymbolType t) {
-    return t == SymbolType::EAN8   ? BlurDetector::kEAN8
-           : t == SymbolType::UPCE ? BlurDetector::kUPCE
-                                   : BlurDetector::kEAN13;
+BCDTypes detectorType(SymbolType t) {
+    return t == SymbolType::EAN8   ? EAN8
+           : t == SymbolType::UPCE ? UPCE
+                                   : EAN13;
 }
 
 // The rendered scenes: "plain" a label over the whole frame; "label" a
@@ -410,7 +410,7 @@ void blurPhotoTable(const BlurDetector& blur, const std::string& realset) {
         frame.channels = 3;
         frame.pixels = f.rgb;
         const auto features = train::frameFeatures(frame, int(row) - f.height / 2);
-        const double estimate = features ? blur.detect_blur(*features, BlurDetector::kEAN13) : -1.0;
+        const double estimate = features ? blur.detect_blur(*features, EAN13) : -1.0;
         errors.push_back(std::fabs(estimate - sigma) / sigma);
         std::printf("| %s | %.2f | %.2f |\n", file.c_str(), sigma, estimate);
     }

@@ -119,7 +119,7 @@ struct ColourSteps {
     // Prepares the HMM signal (kept for the HMM path) and estimates its blur
     // with the model of the type read; -1 without an estimate.
     template <typename P>
-    float blurOf(const KiroImageView<P>& frame, short rowOffset, int32_t readType)
+    float blurOf(const KiroImageView<P>& frame, short rowOffset, BCDTypes readType)
     {
         hmm.prepare_signal(frame, rowOffset, temp);
         prepared = true;

@@ -7,13 +7,13 @@
 
 namespace {
 
-const char* blurModelSuffix(int32_t type) {
+const char* blurModelSuffix(BCDTypes type) {
     switch (type) {
-    case BlurDetector::kEAN13:
+    case EAN13:
         return "_EAN13";
-    case BlurDetector::kEAN8:
+    case EAN8:
         return "_EAN8";
-    case BlurDetector::kUPCE:
+    case UPCE:
         return "_UPCE";
     default:
         return "_ALL";
@@ -135,7 +135,7 @@ void BlurDetector::compute_autocorrelation(const std::vector<float>& s, std::vec
     }
 }
 
-const BlurDetector::BlurModel* BlurDetector::pick_blur_model(int32_t type) const {
+const BlurDetector::BlurModel* BlurDetector::pick_blur_model(BCDTypes type) const {
     auto found = models.find(std::string("ALL") + blurModelSuffix(type));
     if (found == models.end()) found = models.find("ALL_ALL");
     if (found == models.end()) found = models.begin();
@@ -151,7 +151,7 @@ const BlurDetector::BlurModel* BlurDetector::pick_encoding_model() const {
     return found == models.end() ? nullptr : &found->second;
 }
 
-float BlurDetector::detect_blur(const std::vector<float>& features, int32_t type) const {
+float BlurDetector::detect_blur(const std::vector<float>& features, BCDTypes type) const {
     const BlurModel* m = pick_blur_model(type);
     if (!m || m->feature_means.size() < features.size() || m->weights.size() < features.size()) return -1.0f;
     float sum = 0.0f;
@@ -160,13 +160,13 @@ float BlurDetector::detect_blur(const std::vector<float>& features, int32_t type
     return std::exp(sum + m->intercept);
 }
 
-int32_t BlurDetector::detect_encoding(const std::vector<float>& features) const {
+BCDTypes BlurDetector::detect_encoding(const std::vector<float>& features) const {
     const BlurModel* m = pick_encoding_model();
-    if (!m || m->class_weights.empty() || m->n_features < 0) return kNoType;
+    if (!m || m->class_weights.empty() || m->n_features < 0) return BCD_NONE;
     const std::size_t D = std::size_t(m->n_features);
-    if (features.size() < D || m->feature_means.size() < D) return kNoType;
+    if (features.size() < D || m->feature_means.size() < D) return BCD_NONE;
     for (const std::vector<float>& w : m->class_weights)
-        if (w.size() < D + 1) return kNoType;
+        if (w.size() < D + 1) return BCD_NONE;
 
     std::vector<float> p(m->class_weights.size());
     float total = 0.0f;
@@ -184,8 +184,8 @@ int32_t BlurDetector::detect_encoding(const std::vector<float>& features) const 
         if (p[c] > p[winner]) winner = c;
 
     const std::string name = winner < m->class_names.size() ? m->class_names[winner] : std::string();
-    if (name == "EAN13") return kEAN13;
-    if (name == "UPCE") return kUPCE;
-    if (name == "EAN8") return kEAN8;
-    return kNoType;
+    if (name == "EAN13") return EAN13;
+    if (name == "UPCE") return UPCE;
+    if (name == "EAN8") return EAN8;
+    return BCD_NONE;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "symbology/BCDTypes.h"
+
 #include <cstdint>
 #include <istream>
 #include <map>
@@ -37,10 +39,6 @@ public:
 
     static constexpr int kNumFeatures = 35;
     static constexpr int kAutocorrelationLags = 30;
-    static constexpr int32_t kEAN13 = 0;
-    static constexpr int32_t kEAN8 = 1;
-    static constexpr int32_t kUPCE = 2;
-    static constexpr int32_t kNoType = -1;
 
     explicit BlurDetector(unsigned char device_profile = 0) : device_profile(device_profile) {}
 
@@ -79,12 +77,12 @@ public:
                                  int lags) const;
 
     // The blur estimate, or -1.0 when there is no usable model.
-    float detect_blur(const std::vector<float>& features, int32_t type) const;
+    float detect_blur(const std::vector<float>& features, BCDTypes type) const;
     // The type code the classifier picks, or -1.
-    int32_t detect_encoding(const std::vector<float>& features) const;
+    BCDTypes detect_encoding(const std::vector<float>& features) const;
 
     // Null when no model fits.
-    const BlurModel* pick_blur_model(int32_t type) const;
+    const BlurModel* pick_blur_model(BCDTypes type) const;
     const BlurModel* pick_encoding_model() const;
 
 private:

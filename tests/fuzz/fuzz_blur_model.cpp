@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     for (std::size_t i = 0; i < s.size(); ++i) s[i] = 30.0f + float((i * 29) % 200);
     std::vector<float> features;
     if (detector.compute_features(s, 25.0f, 130.0f, features))
-        for (int32_t type : {0, 1, 2, -1}) detector.detect_blur(features, type);
+        for (BCDTypes type : {EAN13, EAN8, UPCE, BCD_NONE}) detector.detect_blur(features, type);
     detector.detect_encoding(features);
     detector.detect_encoding(std::vector<float>(35, 1.0f));
 

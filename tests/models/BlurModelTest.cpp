@@ -109,7 +109,7 @@ TEST(BlurModelFile, PathsThatGiveNoFile) {
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(d.load(VEXO_BINARY_DIR, &error)); // a directory reads as an error, not as endless records
     EXPECT_TRUE(d.get_models().empty());
-    EXPECT_EQ(d.detect_blur(std::vector<float>(35, 0.0f), 0), -1.0f);
+    EXPECT_EQ(d.detect_blur(std::vector<float>(35, 0.0f), EAN13), -1.0f);
 }
 
 TEST(BlurModelFile, PipeLoadsTheSame) {
@@ -126,12 +126,12 @@ TEST(BlurModelFile, PipeLoadsTheSame) {
 TEST(BlurDetector, ModelPicking) {
     const BlurDetector both =
         loaded(fixtures::saveModels({regressionModel("ALL_EAN13", 1.0f), regressionModel("ALL_ALL", 2.0f)}));
-    EXPECT_EQ(both.pick_blur_model(BlurDetector::kEAN13)->name, "ALL_EAN13");
-    EXPECT_EQ(both.pick_blur_model(BlurDetector::kUPCE)->name, "ALL_ALL");
-    EXPECT_EQ(both.pick_blur_model(-1)->name, "ALL_ALL");
+    EXPECT_EQ(both.pick_blur_model(EAN13)->name, "ALL_EAN13");
+    EXPECT_EQ(both.pick_blur_model(UPCE)->name, "ALL_ALL");
+    EXPECT_EQ(both.pick_blur_model(BCD_NONE)->name, "ALL_ALL");
 
     const BlurDetector single = loaded(fixtures::saveModels({regressionModel("SOMETHING", 1.0f)}));
-    for (int32_t type : {0, 1, 2, -1, 7}) EXPECT_EQ(single.pick_blur_model(type)->name, "SOMETHING");
+    for (int32_t type : {0, 1, 2, -1, 7}) EXPECT_EQ(single.pick_blur_model(BCDTypes(type))->name, "SOMETHING");
 
     const std::string encoders = fixtures::saveModels(
         {classifierModel("IPHONE3G_ENC", {"EAN8"}), classifierModel("ALL_ENC", {"UPCE"})});
@@ -140,24 +140,24 @@ TEST(BlurDetector, ModelPicking) {
     const BlurDetector onlyIphone =
         loaded(fixtures::saveModels({classifierModel("IPHONE3G_ENC", {"EAN8"})}), 0);
     EXPECT_EQ(onlyIphone.pick_encoding_model(), nullptr);
-    EXPECT_EQ(onlyIphone.detect_encoding(std::vector<float>(35, 0.0f)), -1);
+    EXPECT_EQ(onlyIphone.detect_encoding(std::vector<float>(35, 0.0f)), BCD_NONE);
     EXPECT_EQ(onlyIphone.get_models().size(), 1u); // asking stores nothing
-    EXPECT_EQ(BlurDetector().pick_blur_model(0), nullptr);
+    EXPECT_EQ(BlurDetector().pick_blur_model(EAN13), nullptr);
 }
 
 TEST(BlurDetector, DetectBlur) {
     const Model m = regressionModel("ALL_ALL", 0.25f);
     const BlurDetector d = loaded(fixtures::saveModels({m}));
-    EXPECT_EQ(d.detect_blur(m.feature_means, 0), std::exp(0.25f));
+    EXPECT_EQ(d.detect_blur(m.feature_means, EAN13), std::exp(0.25f));
 
     std::vector<float> features = m.feature_means;
     features[3] += 10.0f;
     features[30] -= 2.0f;
     float sum = 0.0f;
     for (int i = 0; i < 35; ++i) sum += (features[i] - m.feature_means[i]) * m.weights[i];
-    EXPECT_EQ(d.detect_blur(features, 2), std::exp(sum + 0.25f));
+    EXPECT_EQ(d.detect_blur(features, UPCE), std::exp(sum + 0.25f));
     // More features than the model has weights: no estimate.
-    EXPECT_EQ(d.detect_blur(std::vector<float>(36, 0.0f), 0), -1.0f);
+    EXPECT_EQ(d.detect_blur(std::vector<float>(36, 0.0f), EAN13), -1.0f);
 }
 
 TEST(BlurDetector, DetectEncoding) {
@@ -169,12 +169,12 @@ TEST(BlurDetector, DetectEncoding) {
     m.class_weights[3].back() = 1.0f;
     BlurDetector d = loaded(fixtures::saveModels({m}));
     const std::vector<float> features = m.feature_means;
-    EXPECT_EQ(d.detect_encoding(features), BlurDetector::kEAN13);
+    EXPECT_EQ(d.detect_encoding(features), EAN13);
 
     const struct {
         int winner;
-        int32_t type;
-    } cases[] = {{0, BlurDetector::kUPCE}, {2, BlurDetector::kEAN8}, {3, -1}};
+        BCDTypes type;
+    } cases[] = {{0, UPCE}, {2, EAN8}, {3, BCD_NONE}};
     for (const auto& c : cases) {
         Model one = m;
         for (auto& w : one.class_weights) w.back() = 0.0f;

@@ -39,7 +39,7 @@ void exercise(const BlurDetector& d) {
     for (std::size_t i = 0; i < s.size(); ++i) s[i] = 20.0f + float((i * 53) % 230);
     std::vector<float> features;
     d.compute_features(s, 30.0f, 170.0f, features);
-    for (int32_t type : {0, 1, 2, -1}) d.detect_blur(features, type);
+    for (BCDTypes type : {EAN13, EAN8, UPCE, BCD_NONE}) d.detect_blur(features, type);
     d.detect_encoding(features);
 }
 

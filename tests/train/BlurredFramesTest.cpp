@@ -149,7 +149,7 @@ TEST(ShippedModels, RefinedLimitsLieOnTheTrueEdges) {
                 TempDecodeData<float> temp;
                 hmm.prepare_signal(view, 0, temp);
                 ASSERT_EQ(temp.stage, 4);
-                temp.blur = hmm.get_blur_detector().detect_blur(temp.blurFeatures, int32_t(c.decoder));
+                temp.blur = hmm.get_blur_detector().detect_blur(temp.blurFeatures, c.decoder);
                 temp.blurHint = false;
                 temp.stage = 5;
                 DecodeResult result;

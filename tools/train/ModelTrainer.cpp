@@ -89,9 +89,9 @@ void trainBlurModels(const TrainingPlan& plan, TrainedModels& out, const Progres
 
     // Class of a sample: the decoder's type codes (UPC-A reads as EAN-13).
     auto classOf = [](SymbolType t) {
-        return t == SymbolType::EAN8   ? BlurDetector::kEAN8
-               : t == SymbolType::UPCE ? BlurDetector::kUPCE
-                                       : BlurDetector::kEAN13;
+        return t == SymbolType::EAN8   ? EAN8
+               : t == SymbolType::UPCE ? UPCE
+                                       : EAN13;
     };
     const char* names[] = {"ALL_EAN13", "ALL_EAN8", "ALL_UPCE"};
     FeatureRows all;
