@@ -6,6 +6,7 @@
 #include "bp/BPVariable.h"
 #include "bp/ProbabilityLogStored32.h"
 #include "hmm/BarcodeFormatPositions.h"
+#include "hmm/GuardFit.h"
 #include "hmm/HMMBarcodeParameters.h"
 #include "hmm/PartialDigitDecode.h"
 #include "hmm/TempDecodeData.h"
@@ -19,6 +20,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -55,12 +57,9 @@ public:
     void decode(DecodeResult& result, TempDecodeData<float>& temp);
 
     // Fits the left and right guard templates around the first limits and
-    // returns the refined limits (0, -1 when a side could not be fitted, the
-    // nine outputs then untouched).
-    std::pair<float, float> refine_limits(const KiroImageView<float>& signal, float left, float right,
-                                          float& left_level, float& right_level, float& outer_left,
-                                          float& outer_right, float& left_gain, float& left_offset,
-                                          float& right_gain, float& right_offset, float& guard_score);
+    // returns the refined limits with the fits (not found, limits (0, -1),
+    // when a side could not be fitted).
+    GuardFit refine_limits(const KiroImageView<float>& signal, float left, float right);
 
     // The signal resampled to four samples per pixel; limits in its samples.
     std::pair<float, float> resize_1d_signal(const KiroImageView<float>& signal, float left, float right,
@@ -120,11 +119,87 @@ private:
     }
     void add_potential(size_t position, std::vector<int32_t>& index, BeliefPropagation::BPVariable* v1,
                        BeliefPropagation::BPVariable* v2);
+    // Steps of partial_decode_digit. A symbol's edges at shift 0, its module
+    // width there in samples, and the step between two shifts.
+    struct SymbolPlacement {
+        float start = 0.0f;
+        float end = 0.0f;
+        float module = 0.0f;
+        float step = 0.0f;
+    };
+    struct BestShift {
+        int shift;
+        float score;
+    };
+    SymbolPlacement place_symbol(unsigned position, float left, float right, float middle) const;
+    void print_position(unsigned position, const SymbolPlacement& at) const;
+    void sample_edge_levels(const KiroImageView<float>& signal, const SymbolPlacement& at);
+    void fit_candidate(const KiroImageView<float>& signal, const SymbolPlacement& at, Template* T, size_t k);
+    void rank_candidates(size_t C);
+    BestShift write_observation(size_t k, size_t rank, Potential& P);
+    void store_fit_statistics(size_t k, size_t rank, BestShift best, PartialDigitDecode& pd) const;
     void fill_symbol_transition(size_t position, PartialDigitDecode& a, const PartialDigitDecode& b);
     void print_belief_details(unsigned position, const PartialDigitDecode& pd, unsigned rank);
     static void reset_result(DecodeResult& result);
-    bool read_resized(const KiroImageView<float>& signal, std::pair<float, float> limits, float middle, float blur,
-                      DecodeResult& result);
+
+    // Steps of decode.
+    bool select_blur_level(float blur, bool hint);
+    float first_right_limit(const TempDecodeData<float>& temp) const;
+    static void record_guard_fit(const GuardFit& guards, TempDecodeData<float>& temp);
+    bool guards_usable(const GuardFit& guards) const;
+    static void normalise_contrast(const KiroImageView<float>& signal, const GuardFit& guards,
+                                   KiroImage<float>& out);
+    static void print_limits(std::pair<float, float> limits, std::pair<float, float> resized);
+    // Whether a reading was made (the network reached), and the middle of
+    // the grid it was made on (kStraight for the straight one).
+    struct GridReading {
+        bool reached;
+        float middle;
+    };
+    GridReading read_on_best_grid(const KiroImageView<float>& signal, std::pair<float, float> limits,
+                                  float blur, DecodeResult& result);
+    bool read_resized(const KiroImageView<float>& signal, std::pair<float, float> limits, float middle,
+                      float blur, DecodeResult& result);
+    float smallest_digit_margin() const;
+    void score_reading(float blur, DecodeResult& result) const;
+    bool quiet_zones_clear(const KiroImageView<float>& normalised, std::pair<float, float> limits) const;
+
+    // Steps of refine_limits. The search has count = 2 * half + 1 shifts;
+    // the windows include the guards' paddings.
+    struct GuardWindows {
+        int64_t half = 0;
+        int64_t count = 0;
+        Template* left_guard = nullptr;
+        Template* right_guard = nullptr;
+        int64_t left_length = 0; // window lengths in samples
+        int64_t right_length = 0;
+        int64_t padding = 0;    // the left guard's left padding in samples
+        int64_t left_start = 0; // window starts at shift 0
+        int64_t right_start = 0;
+    };
+    // One side of the search: window k starts at first_start + direction * k.
+    struct GuardSide {
+        Template* guard;
+        int64_t first_start;
+        int64_t direction;
+        int64_t length;
+        std::vector<float>& scores;
+        std::vector<Template::FitResult>& fits;
+        int64_t best = -1;
+        float best_score = -std::numeric_limits<float>::infinity();
+    };
+    // The best window of a side after the parabola refinement: its
+    // sub-sample shift, score, gain and offset.
+    struct RefinedWindow {
+        float shift;
+        float score;
+        float gain;
+        float offset;
+    };
+    std::optional<GuardWindows> guard_windows(const KiroImageView<float>& signal, float left,
+                                              float right) const;
+    static void fit_guard_window(const KiroImageView<float>& signal, GuardSide& side, int64_t k);
+    static RefinedWindow refine_guard_window(const GuardSide& side, int64_t count);
 
     uint8_t device_profile;
     BCDTypes type;

@@ -23,9 +23,10 @@ namespace {
 // The symbol index of a code: 10 x (set - 1) + digit for digits, -1 for the
 // three guards of EAN.
 int encodingOfCode(int code) {
-    if (code == 10 || code == 21 || code == 32) return -1;
-    if (code > 21) return code - 2;
-    if (code >= 11) return code - 1;
+    using namespace SymbolCodes;
+    if (code == START_GUARD || code == MIDDLE_GUARD || code == END_GUARD) return -1;
+    if (code > MIDDLE_GUARD) return code - 2;
+    if (code > START_GUARD) return code - 1;
     return code;
 }
 

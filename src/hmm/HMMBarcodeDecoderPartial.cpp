@@ -50,84 +50,116 @@ float boundaryLog(int model, float d, float sigma) {
 // 0), the middle (module M / 2) and the right limit (module M).
 float warpedPosition(float m, float M, float left, float middle, float right) {
     const float u = m / M;
-    return left * (1.0f - u) * (1.0f - 2.0f * u) + middle * 4.0f * u * (1.0f - u) + right * u * (2.0f * u - 1.0f);
+    return left * (1.0f - u) * (1.0f - 2.0f * u) + middle * 4.0f * u * (1.0f - u) +
+           right * u * (2.0f * u - 1.0f);
 }
 
 } // namespace
 
 void HMMBarcodeDecoder::partial_decode_digit(const KiroImageView<float>& signal, unsigned position,
                                              float left, float right, PartialDigitDecode& pd, float middle) {
-    const float M = float(format.total_modules());
-    const std::pair<uint32_t, uint32_t>& range = format.module_ranges[position];
-    // A straight grid, or the warped one of a symbol seen in perspective,
-    // whose local module width p is that of the position itself.
-    float p = (right - left) / M;
-    float start = left + float(range.first) * p;
-    float end = left + float(range.second) * p;
-    if (!std::isnan(middle)) {
-        start = warpedPosition(float(range.first), M, left, middle, right);
-        end = warpedPosition(float(range.second), M, left, middle, right);
-        p = (end - start) / float(range.second - range.first);
-    }
-    const float step = p * params->shift_step;
-    const int K = shift_steps();
-    const int S = shift_count();
+    const SymbolPlacement at = place_symbol(position, left, right, middle);
+    if (params->debug_print_positions) print_position(position, at);
+    sample_edge_levels(signal, at);
     const std::vector<uint8_t>& allowed = format.allowed_symbols[position];
     const size_t C = allowed.size();
-    const uint32_t width = signal.width;
-
-    if (params->debug_print_positions) {
-        std::cout << format.names[position] << ": [" << start << ", " << end << ")" << std::endl;
-        std::cout << "\tValid Symbols: ";
-        for (uint8_t code : allowed) std::cout << unsigned(code) << " ";
-        std::cout << std::endl;
+    for (size_t k = 0; k < C; ++k) fit_candidate(signal, at, templates->get_symbol_template(allowed[k]), k);
+    rank_candidates(C);
+    // The lead of the best candidate over the first one not kept (over the
+    // last one when all are kept).
+    const size_t beyond = std::min(C - 1, size_t(std::max(0, params->max_symbol_candidates)));
+    pd.margin = candidate_totals[0].first - candidate_totals[beyond].first;
+    for (size_t rank = 0; rank < pd.symbols.size(); ++rank) {
+        const size_t k = size_t(candidate_totals[rank].second);
+        pd.symbols[rank] = allowed[k];
+        const BestShift best = write_observation(k, rank, *pd.position_potential);
+        store_fit_statistics(k, rank, best, pd);
     }
+}
 
-    // The signal just inside the symbol's two edges at each shift; where an
-    // edge lies off the signal the placement is impossible and the level is
-    // read at the nearest sample.
-    for (int j = 0; j < S; ++j) {
+// A straight grid between the limits, or the warped one of a symbol seen in
+// perspective, whose local module width is that of the position itself.
+HMMBarcodeDecoder::SymbolPlacement HMMBarcodeDecoder::place_symbol(unsigned position, float left, float right,
+                                                                   float middle) const {
+    const float M = float(format.total_modules());
+    const std::pair<uint32_t, uint32_t>& range = format.module_ranges[position];
+    SymbolPlacement at;
+    at.module = (right - left) / M;
+    at.start = left + float(range.first) * at.module;
+    at.end = left + float(range.second) * at.module;
+    if (!std::isnan(middle)) {
+        at.start = warpedPosition(float(range.first), M, left, middle, right);
+        at.end = warpedPosition(float(range.second), M, left, middle, right);
+        at.module = (at.end - at.start) / float(range.second - range.first);
+    }
+    at.step = at.module * params->shift_step;
+    return at;
+}
+
+void HMMBarcodeDecoder::print_position(unsigned position, const SymbolPlacement& at) const {
+    std::cout << format.names[position] << ": [" << at.start << ", " << at.end << ")" << std::endl;
+    std::cout << "\tValid Symbols: ";
+    for (uint8_t code : format.allowed_symbols[position]) std::cout << unsigned(code) << " ";
+    std::cout << std::endl;
+}
+
+// The signal just inside the symbol's two edges at each shift, the same for
+// every candidate; where an edge lies off the signal the placement is
+// impossible and the level is read at the nearest sample.
+void HMMBarcodeDecoder::sample_edge_levels(const KiroImageView<float>& signal, const SymbolPlacement& at) {
+    const int K = shift_steps();
+    const uint32_t width = signal.width;
+    for (int j = 0; j < shift_count(); ++j) {
         const float s = float(j - K);
-        const float li = std::floor(start + s * step + 0.5f);
-        const float ri = std::floor(end + s * step + 0.5f) - 1.0f;
+        const float li = std::floor(at.start + s * at.step + 0.5f);
+        const float ri = std::floor(at.end + s * at.step + 0.5f) - 1.0f;
         shift_edges_inside[size_t(j)] = isSampleIndex(li, width) && isSampleIndex(ri, width);
         shift_left_levels[size_t(j)] = width > 0 ? signal.data[clampedIndex(li, width)] : 0.0f;
         shift_right_levels[size_t(j)] = width > 0 ? signal.data[clampedIndex(ri, width)] : 0.0f;
     }
+}
 
-    for (size_t k = 0; k < C; ++k) {
-        Template* T = templates->get_symbol_template(allowed[k]);
-        const float l = T ? float(T->get_left_padding()) : 0.0f;
-        const float r = T ? float(T->get_right_padding()) : 0.0f;
-        for (int j = 0; j < S; ++j) {
-            const float s = float(j - K);
-            const float a0 = start + s * step;
-            const float b0 = end + s * step;
-            const float windowStart = a0 - l * p;
-            const float windowEnd = b0 + r * p;
-            const size_t at = k * size_t(S) + size_t(j);
-            // The likelihood interpolates between sample floor(x) and the next
-            // one; keep a sample of room for the rounding of its position.
-            const bool inside = T != nullptr && shift_edges_inside[size_t(j)] && windowStart >= 0.0f &&
-                                windowEnd <= float(width) - 2.0f;
-            if (!inside) {
-                shift_scores[at] = kImpossible;
-                shift_gains[at] = 1.0f;
-                shift_offsets[at] = 0.0f;
-                continue;
-            }
-            Template::FitResult fit;
-            T->fit_signal(signal, windowStart, windowEnd, fit, false);
-            const float ll = T->evaluate_likelihood(signal, windowStart, windowEnd, fit);
-            const float prior = compute_log_fit_prior(fit.a, (fit.a - 1.0f) * fit.signal_mean + fit.b);
-            const float score = ll + prior;
-            shift_scores[at] = std::isnan(score) ? -kInf : score;
-            shift_gains[at] = fit.a;
-            shift_offsets[at] = fit.b;
+// Candidate k's template T (null when the set lacks it) at every shift: the
+// likelihood of its window plus the prior on the fit, and the fit's gain and
+// offset. A placement whose window or edges leave the signal is impossible.
+void HMMBarcodeDecoder::fit_candidate(const KiroImageView<float>& signal, const SymbolPlacement& at,
+                                      Template* T, size_t k) {
+    const int K = shift_steps();
+    const int S = shift_count();
+    const float l = T ? float(T->get_left_padding()) : 0.0f;
+    const float r = T ? float(T->get_right_padding()) : 0.0f;
+    for (int j = 0; j < S; ++j) {
+        const float s = float(j - K);
+        const float a0 = at.start + s * at.step;
+        const float b0 = at.end + s * at.step;
+        const float windowStart = a0 - l * at.module;
+        const float windowEnd = b0 + r * at.module;
+        const size_t index = k * size_t(S) + size_t(j);
+        // The likelihood interpolates between sample floor(x) and the next
+        // one; keep a sample of room for the rounding of its position.
+        const bool inside = T != nullptr && shift_edges_inside[size_t(j)] && windowStart >= 0.0f &&
+                            windowEnd <= float(signal.width) - 2.0f;
+        if (!inside) {
+            shift_scores[index] = kImpossible;
+            shift_gains[index] = 1.0f;
+            shift_offsets[index] = 0.0f;
+            continue;
         }
+        Template::FitResult fit;
+        T->fit_signal(signal, windowStart, windowEnd, fit, false);
+        const float ll = T->evaluate_likelihood(signal, windowStart, windowEnd, fit);
+        const float prior = compute_log_fit_prior(fit.a, (fit.a - 1.0f) * fit.signal_mean + fit.b);
+        const float score = ll + prior;
+        shift_scores[index] = std::isnan(score) ? -kInf : score;
+        shift_gains[index] = fit.a;
+        shift_offsets[index] = fit.b;
     }
+}
 
-    // Each candidate's total over its shifts, log-sum-exp.
+// Each of the first C candidates' total over its shifts (log-sum-exp), best
+// first.
+void HMMBarcodeDecoder::rank_candidates(size_t C) {
+    const int S = shift_count();
     for (size_t k = 0; k < C; ++k) {
         const float* scores = &shift_scores[k * size_t(S)];
         float best = scores[0];
@@ -145,53 +177,61 @@ void HMMBarcodeDecoder::partial_decode_digit(const KiroImageView<float>& signal,
                      [](const std::pair<float, int32_t>& a, const std::pair<float, int32_t>& b) {
                          return scoresBefore(a.first, b.first);
                      });
-    const size_t beyond = std::min(C - 1, size_t(std::max(0, params->max_symbol_candidates)));
-    pd.margin = candidate_totals[0].first - candidate_totals[beyond].first;
+}
 
-    Potential& P = *pd.position_potential;
+// Candidate k's shift scores into row `rank` of the position's observation
+// potential; a candidate that no placement explains scores kImpossible at
+// every shift. Returns its best shift (the first maximum) and score.
+HMMBarcodeDecoder::BestShift HMMBarcodeDecoder::write_observation(size_t k, size_t rank, Potential& P) {
+    const int S = shift_count();
+    float* scores = &shift_scores[k * size_t(S)];
+    BestShift best{0, -kInf};
+    for (int j = 0; j < S; ++j) {
+        if (scores[j] > best.score) {
+            best.score = scores[j];
+            best.shift = j;
+        }
+    }
+    if (best.score == -kInf) {
+        std::fill(scores, scores + S, kImpossible);
+        best.score = kImpossible;
+    }
     const std::vector<int>& strides = P.get_strides();
     std::vector<Prob>& data = P.get_data();
-    for (size_t rank = 0; rank < pd.symbols.size(); ++rank) {
-        const size_t k = size_t(candidate_totals[rank].second);
-        pd.symbols[rank] = allowed[k];
-        float* scores = &shift_scores[k * size_t(S)];
-        const float* gains = &shift_gains[k * size_t(S)];
-        const float* offsets = &shift_offsets[k * size_t(S)];
-        int bestShift = 0;
-        float best = -kInf;
-        for (int j = 0; j < S; ++j) {
-            if (scores[j] > best) {
-                best = scores[j];
-                bestShift = j;
-            }
-        }
-        if (best == -kInf) {
-            std::fill(scores, scores + S, kImpossible);
-            best = kImpossible;
-        }
-        for (int j = 0; j < S; ++j) data[size_t(int(rank) * strides[0] + j * strides[1])] = Prob(scores[j]);
+    for (int j = 0; j < S; ++j) data[size_t(int(rank) * strides[0] + j * strides[1])] = Prob(scores[j]);
+    return best;
+}
 
-        float W = 0, ga = 0, of = 0, ll = 0, rl = 0, lm = 0, rm = 0;
-        for (int j = 0; j < S; ++j) {
-            if (!params->average_fit_over_shifts && j != bestShift) continue;
-            const float w = params->average_fit_over_shifts ? std::exp(scores[j] - best) : 1.0f;
-            const float leftLevel = shift_left_levels[size_t(j)];
-            const float rightLevel = shift_right_levels[size_t(j)];
-            W += w;
-            ga += w * gains[j];
-            of += w * offsets[j];
-            ll += w * leftLevel;
-            rl += w * rightLevel;
-            lm += w * (gains[j] * leftLevel + offsets[j]);
-            rm += w * (gains[j] * rightLevel + offsets[j]);
-        }
-        pd.gains[rank] = ga / W;
-        pd.offsets[rank] = of / W;
-        pd.left_levels[rank] = ll / W;
-        pd.right_levels[rank] = rl / W;
-        pd.left_mapped[rank] = lm / W;
-        pd.right_mapped[rank] = rm / W;
+// Candidate k's gain, offset and edge levels (plain and mapped by the fit),
+// averaged over its shifts weighted by their likelihood, or taken at its best
+// shift.
+void HMMBarcodeDecoder::store_fit_statistics(size_t k, size_t rank, BestShift best,
+                                             PartialDigitDecode& pd) const {
+    const int S = shift_count();
+    const float* scores = &shift_scores[k * size_t(S)];
+    const float* gains = &shift_gains[k * size_t(S)];
+    const float* offsets = &shift_offsets[k * size_t(S)];
+    const bool average = params->average_fit_over_shifts;
+    float W = 0, ga = 0, of = 0, ll = 0, rl = 0, lm = 0, rm = 0;
+    for (int j = 0; j < S; ++j) {
+        if (!average && j != best.shift) continue;
+        const float w = average ? std::exp(scores[j] - best.score) : 1.0f;
+        const float leftLevel = shift_left_levels[size_t(j)];
+        const float rightLevel = shift_right_levels[size_t(j)];
+        W += w;
+        ga += w * gains[j];
+        of += w * offsets[j];
+        ll += w * leftLevel;
+        rl += w * rightLevel;
+        lm += w * (gains[j] * leftLevel + offsets[j]);
+        rm += w * (gains[j] * rightLevel + offsets[j]);
     }
+    pd.gains[rank] = ga / W;
+    pd.offsets[rank] = of / W;
+    pd.left_levels[rank] = ll / W;
+    pd.right_levels[rank] = rl / W;
+    pd.left_mapped[rank] = lm / W;
+    pd.right_mapped[rank] = rm / W;
 }
 
 // How well the intensity mappings of two neighbouring candidates agree at

@@ -86,8 +86,10 @@ void HMMBarcodePreprocessor::preprocess_and_find_limits(const KiroImageView<P>& 
     const uint32_t h2 = kernels.edge_length / 2;
     const uint32_t border = h1 + h2;
     const uint32_t padded = frame.width + 2 * border;
-    temp.padSizes = {h1, h2, border, padded};
+    // The layout is written once its buffer exists: a failed allocation
+    // leaves the last frame's layout with its own buffer.
     ensureRow(temp.paddedSignal, padded);
+    temp.padSizes = {h1, h2, border, padded};
     temp.signal = KiroImageView<float>(frame.width, 1, padded, temp.paddedSignal.data + border);
 
     temp.preprocessData = preprocess_image(frame, KiroImageView<float>(temp.floatImage));
@@ -133,13 +135,14 @@ bool HMMBarcodePreprocessor::extract_1d_signal(const KiroImageView<P>& frame, in
 template bool HMMBarcodePreprocessor::extract_1d_signal<KiroRGB>(const KiroImageView<KiroRGB>&, int,
                                                                  const KiroImageView<float>&,
                                                                  const preprocess_data_t&);
-template bool HMMBarcodePreprocessor::extract_1d_signal<unsigned char>(const KiroImageView<unsigned char>&, int,
-                                                                       const KiroImageView<float>&,
+template bool HMMBarcodePreprocessor::extract_1d_signal<unsigned char>(const KiroImageView<unsigned char>&,
+                                                                       int, const KiroImageView<float>&,
                                                                        const preprocess_data_t&);
 template void HMMBarcodePreprocessor::preprocess_and_find_limits<KiroRGB>(const KiroImageView<KiroRGB>&, int,
                                                                           TempDecodeData<float>&);
-template void HMMBarcodePreprocessor::preprocess_and_find_limits<unsigned char>(
-    const KiroImageView<unsigned char>&, int, TempDecodeData<float>&);
+template void
+HMMBarcodePreprocessor::preprocess_and_find_limits<unsigned char>(const KiroImageView<unsigned char>&, int,
+                                                                  TempDecodeData<float>&);
 template HMMBarcodePreprocessor::preprocess_data_t
 HMMBarcodePreprocessor::preprocess_image<KiroRGB>(const KiroImageView<KiroRGB>&, const KiroImageView<float>&);
 template HMMBarcodePreprocessor::preprocess_data_t

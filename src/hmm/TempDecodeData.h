@@ -39,7 +39,8 @@ struct TempDecodeData {
     // The signal resampled for the blur features, and scratch of that.
     std::vector<float> signalValues;
     std::vector<double> spanPrefix;
-    // The signal in template units, as the last type's guard fit mapped it.
+    // The signal in template units, as the guard fit of the last type that
+    // passed the guard and width checks mapped it.
     KiroImage<T> normalisedSignal;
     KiroImage<T> resizedSignal;
     // The refined limits in samples of resizedSignal, and where the symbol's

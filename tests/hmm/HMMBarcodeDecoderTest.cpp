@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -260,26 +261,23 @@ TEST_F(HMMDecodeTest, RefineLimitsFailsCleanly) {
                                               {1e30f, 2e30f}, {-5000.0f, -4000.0f}, {W + 100.0f, W + 500.0f}};
     for (const auto& in : inputs) {
         SCOPED_TRACE(std::to_string(in.first) + " " + std::to_string(in.second));
-        float out[9] = {11, 12, 13, 14, 15, 16, 17, 18, 19};
-        const auto r = d->refine_limits(p->temp.signal, in.first, in.second, out[0], out[1], out[2], out[3],
-                                        out[4], out[5], out[6], out[7], out[8]);
-        EXPECT_EQ(r, std::make_pair(0.0f, -1.0f));
-        for (int i = 0; i < 9; ++i) EXPECT_EQ(out[i], float(11 + i));
+        const GuardFit fit = d->refine_limits(p->temp.signal, in.first, in.second);
+        EXPECT_FALSE(fit.found);
+        EXPECT_EQ(fit.limits(), std::make_pair(0.0f, -1.0f));
     }
 
     // From the first limits the refined ones land on the bars, with the gain
     // that maps the frame's levels to the templates'.
-    float ll, rl, ol, orr, gl, bl, gr, br, score;
-    const auto r = d->refine_limits(p->temp.signal, p->temp.leftLimit, p->temp.rightLimit, ll, rl, ol, orr,
-                                    gl, bl, gr, br, score);
-    EXPECT_NEAR(r.first, p->frame.symbolLeft, 1.5);
-    EXPECT_NEAR(r.second, p->frame.symbolRight, 1.5);
-    EXPECT_GT(gl, 1.0f);
-    EXPECT_LT(gl, 1.6f);
-    EXPECT_LT(ol, r.first);
-    EXPECT_GT(orr, r.second);
-    EXPECT_GT(ll, 180.0f);
-    EXPECT_GT(rl, 180.0f);
+    const GuardFit fit = d->refine_limits(p->temp.signal, p->temp.leftLimit, p->temp.rightLimit);
+    ASSERT_TRUE(fit.found);
+    EXPECT_NEAR(fit.left, p->frame.symbolLeft, 1.5);
+    EXPECT_NEAR(fit.right, p->frame.symbolRight, 1.5);
+    EXPECT_GT(fit.left_gain, 1.0f);
+    EXPECT_LT(fit.left_gain, 1.6f);
+    EXPECT_LT(fit.outer_left, fit.left);
+    EXPECT_GT(fit.outer_right, fit.right);
+    EXPECT_GT(fit.left_level, 180.0f);
+    EXPECT_GT(fit.right_level, 180.0f);
 }
 
 } // namespace
@@ -298,6 +296,49 @@ TEST_F(HMMDecodeTest, EveryTypeDecodesTheSignalAsTheFrameGaveIt) {
     EXPECT_EQ(after.barcode, alone.barcode);
     EXPECT_EQ(after.valid, alone.valid);
     EXPECT_EQ(after.score, alone.score);
+}
+
+TEST_F(HMMDecodeTest, ATypeStoppedAtTheMinimumWidthLeavesTheSignalsAsTheyWere) {
+    // An EAN-13 decoder asks for a wider symbol than the frame's EAN-8: it
+    // stops at the width check, before it normalises anything, and the next
+    // type reads the frame as if it came first.
+    HMMBarcodeParameters wideOnly = params;
+    wideOnly.min_barcode_width = 1.0e6f;
+    HMMBarcodeDecoder strict(1, wideOnly, EAN13, symbols, guards);
+    auto alone = prepare(synth::SymbolType::EAN8, "96385074", params);
+    auto after = prepare(synth::SymbolType::EAN8, "96385074", params);
+    ASSERT_TRUE(alone && after);
+    DecodeResult expected;
+    decoder(EAN8)->decode(expected, alone->temp);
+    ASSERT_TRUE(expected.valid);
+
+    const uint32_t n = after->temp.signal.width;
+    const std::vector<float> signal(after->temp.signal.data, after->temp.signal.data + n);
+    after->temp.normalisedSignal = KiroImage<float>(n, 1);
+    std::fill(after->temp.normalisedSignal.data, after->temp.normalisedSignal.data + n, -7.0f);
+    DecodeResult stopped;
+    strict.decode(stopped, after->temp);
+    expectDriverReset(stopped);
+    EXPECT_EQ(after->temp.stage, 5);
+    EXPECT_LT(after->temp.refinedRight - after->temp.refinedLeft, 1.0e6f);
+    EXPECT_EQ(std::vector<float>(after->temp.signal.data, after->temp.signal.data + n), signal);
+    EXPECT_EQ(std::count(after->temp.normalisedSignal.data, after->temp.normalisedSignal.data + n, -7.0f),
+              std::ptrdiff_t(n));
+    // With the usual minimum the same decoder does normalise: the stop above
+    // was the width check, not the guard checks before it.
+    auto control = prepare(synth::SymbolType::EAN8, "96385074", params);
+    ASSERT_TRUE(control);
+    DecodeResult ignored;
+    decoder(EAN13)->decode(ignored, control->temp);
+    EXPECT_TRUE(control->temp.normalisedSignal.hasBuffer());
+
+    DecodeResult next;
+    decoder(EAN8)->decode(next, after->temp);
+    EXPECT_EQ(next.barcode, expected.barcode);
+    EXPECT_EQ(next.valid, expected.valid);
+    EXPECT_EQ(next.score, expected.score);
+    EXPECT_EQ(next.leftPos, expected.leftPos);
+    EXPECT_EQ(next.rightPos, expected.rightPos);
 }
 
 TEST_F(HMMDecodeTest, AShortTypeWithBarsInItsQuietZonesIsNotValid) {

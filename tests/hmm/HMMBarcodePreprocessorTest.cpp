@@ -1,6 +1,10 @@
 #include "hmm/HMMBarcodePreprocessor.h"
+#include "hmm/HMMBarcodeDecoder.h"
 #include "hmm/TempDecodeData.h"
+#include "symbology/DecodeResult.h"
 
+#include "FailingAllocation.h"
+#include "TinyModels.h"
 #include "synth/FrameRenderer.h"
 #include "synth/Symbol.h"
 
@@ -9,6 +13,8 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <new>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -248,6 +254,114 @@ TEST(HMMBarcodePreprocessor, RenderedSymbolLimits) {
     EXPECT_NEAR(temp.rightLimit + 2.0f, rendered->symbolRight, 3.0);
     EXPECT_GT(temp.limitEstimates[2], 150.0f);
     EXPECT_GT(temp.limitEstimates[3], 150.0f);
+}
+
+// What the HMM path makes of a frame: the preprocessor's signal layout and
+// limits, and the EAN-13 decode of them.
+struct Outcome {
+    std::array<uint32_t, 4> padSizes;
+    float leftLimit, rightLimit;
+    std::array<float, 4> limitEstimates;
+    std::string barcode;
+    float score;
+
+    auto key() const { return std::tie(padSizes, leftLimit, rightLimit, limitEstimates, barcode, score); }
+    bool operator==(const Outcome& o) const { return key() == o.key(); }
+};
+
+std::ostream& operator<<(std::ostream& out, const Outcome& o) {
+    return out << "pad " << o.padSizes[3] << " limits " << o.leftLimit << " " << o.rightLimit << " '"
+               << o.barcode << "' " << o.score;
+}
+
+class KernelRebuildTest : public ::testing::Test {
+protected:
+    HMMBarcodeParameters params{1};
+    SymbolTemplateSet<float> symbols = tiny::makeSymbolSet();
+    SymbolTemplateSet<float> guards = tiny::makeGuardSet();
+
+    void SetUp() override {
+        symbols.build_symbol_index();
+        symbols.set_fit_sigmas(params.template_gain_sigma, params.template_offset_sigma);
+        guards.build_symbol_index();
+        guards.set_fit_sigmas(1000.0f, 1000.0f);
+    }
+
+    static std::vector<KiroRGB> render(int width) {
+        synth::RenderSettings settings;
+        settings.colour = true;
+        settings.width = width;
+        settings.span = 0.45;
+        settings.blur = tiny::kBlurModules;
+        settings.noise = 1.0;
+        const auto frame =
+            synth::renderFrame(*synth::makeSymbol(synth::SymbolType::EAN13, "4006381333931"), settings, 7);
+        std::vector<KiroRGB> pixels(size_t(frame->width) * size_t(frame->height));
+        std::memcpy(pixels.data(), frame->pixels.data(), pixels.size() * 3);
+        return pixels;
+    }
+
+    static KiroImageView<KiroRGB> view(std::vector<KiroRGB>& pixels) {
+        const uint32_t width = uint32_t(pixels.size() / 480);
+        return KiroImageView<KiroRGB>(width, 480, width, pixels.data());
+    }
+
+    Outcome read(HMMBarcodePreprocessor& pre, std::vector<KiroRGB>& pixels, TempDecodeData<float>& temp) {
+        pre.preprocess_and_find_limits(view(pixels), 0, temp);
+        temp.stage = 5;
+        temp.blur = tiny::kBlurLevel;
+        DecodeResult result;
+        HMMBarcodeDecoder(1, params, EAN13, symbols, guards).decode(result, temp);
+        return {temp.padSizes,       temp.leftLimit, temp.rightLimit,
+                temp.limitEstimates, result.barcode, result.score};
+    }
+
+    Outcome readFresh(std::vector<KiroRGB>& pixels) {
+        HMMBarcodePreprocessor pre(params);
+        TempDecodeData<float> temp;
+        return read(pre, pixels, temp);
+    }
+};
+
+TEST_F(KernelRebuildTest, AFailedRebuildKeepsTheKernelsItHad) {
+    // The kernels are cached per width; a rebuild that fails part-way (an
+    // allocation) must leave the cache as it was, so that the next frames,
+    // of this width or another, read as on a fresh preprocessor.
+    std::vector<KiroRGB> wide = render(1000);
+    std::vector<KiroRGB> narrow = render(640);
+    const Outcome wideFresh = readFresh(wide);
+    const Outcome narrowFresh = readFresh(narrow);
+    ASSERT_EQ(wideFresh.barcode, "4006381333931");
+    ASSERT_EQ(narrowFresh.barcode, "4006381333931");
+
+    // Every allocation of a 640-column frame after none and after one of
+    // 1000 columns fails in turn.
+    for (bool afterWide : {false, true}) {
+        long made = 0;
+        {
+            HMMBarcodePreprocessor pre(params);
+            TempDecodeData<float> temp;
+            if (afterWide) pre.preprocess_and_find_limits(view(wide), 0, temp);
+            const long before = failing_allocation::count();
+            pre.preprocess_and_find_limits(view(narrow), 0, temp);
+            made = failing_allocation::count() - before;
+        }
+        ASSERT_GT(made, 0);
+        for (long k = 0; k < made; ++k) {
+            SCOPED_TRACE(std::string(afterWide ? "after 1000 columns" : "fresh") + ", allocation " +
+                         std::to_string(k));
+            HMMBarcodePreprocessor pre(params);
+            TempDecodeData<float> temp;
+            if (afterWide) pre.preprocess_and_find_limits(view(wide), 0, temp);
+            failing_allocation::failAhead(k);
+            EXPECT_THROW(pre.preprocess_and_find_limits(view(narrow), 0, temp), std::bad_alloc);
+            failing_allocation::disarm();
+            EXPECT_EQ(temp.stage, 0);
+            EXPECT_EQ(read(pre, narrow, temp), narrowFresh);
+            EXPECT_EQ(read(pre, wide, temp), wideFresh);
+            EXPECT_EQ(read(pre, narrow, temp), narrowFresh);
+        }
+    }
 }
 
 } // namespace

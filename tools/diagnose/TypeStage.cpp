@@ -225,13 +225,17 @@ TypeDecode decodeType(HMMBarcodeMultiDecoder& hmm, const KiroImageView<KiroRGB>&
     temp.stage = 5;
 
     // The guard fit as the decoder makes it, on the signal before it rescales it.
-    std::pair<float, float> guardFit{0.0f, -1.0f};
+    GuardFit fit;
     if (selectTemplates(hmm, t) && decoder->is_initialised()) {
-        std::array<float, 4> limits = temp.limitEstimates;
-        guardFit = decoder->refine_limits(temp.signal, temp.leftLimit, temp.rightLimit, limits[2], limits[3],
-                                          limits[0], limits[1], t.leftGain, t.leftOffset, t.rightGain,
-                                          t.rightOffset, t.guardScore);
-        t.guardFit = !(guardFit.first == 0.0f && guardFit.second == -1.0f);
+        fit = decoder->refine_limits(temp.signal, temp.leftLimit, temp.rightLimit);
+        t.guardFit = fit.found;
+        if (fit.found) {
+            t.leftGain = fit.left_gain;
+            t.leftOffset = fit.left_offset;
+            t.rightGain = fit.right_gain;
+            t.rightOffset = fit.right_offset;
+            t.guardScore = fit.guard_score;
+        }
     }
 
     DecodeResult result;
@@ -254,7 +258,7 @@ TypeDecode decodeType(HMMBarcodeMultiDecoder& hmm, const KiroImageView<KiroRGB>&
         t.positions = positionsOf(*decoder, t.reachedNetwork, t.minDigitMargin);
         t.bestPerPosition = bestPerPosition(t.positions);
     }
-    explainStop(t, *decoder, guardFit);
+    explainStop(t, *decoder, fit.limits());
     return t;
 }
 
