@@ -15,6 +15,7 @@
 // built with them. Every reader looks for EAN-13, UPC-A, EAN-8 and UPC-E
 // only and is given no expected type.
 
+#include "LogToStderr.h"
 #include "compare/BlurPlot.h"
 #include "compare/FrameSets.h"
 #include "compare/Reader.h"
@@ -218,6 +219,7 @@ void printGoals(const Lineup& l, const Section& sharp, const Section& none, cons
 } // namespace
 
 int main(int argc, char** argv) {
+    toolcommon::logToStderr("vexo-compare");
     Options o;
     CLI::App app{"Compares this library's decoders with zbar and zxing-cpp on the same frames."};
     app.add_option("--frames", o.frames, "frames per set of rendered frames (sharp, no barcode)")

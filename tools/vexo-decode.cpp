@@ -7,6 +7,7 @@
 // when every image gave a valid reading, 1 when some did not, 2 for a usage
 // error or a file that could not be read (the other files are still decoded).
 
+#include "LogToStderr.h"
 #include "decode/DebugImage.h"
 #include "decode/FrameDecoder.h"
 #include "decode/ImageTurn.h"
@@ -242,6 +243,7 @@ void notice(const std::string& text) {
 } // namespace
 
 int main(int argc, char** argv) {
+    toolcommon::logToStderr("vexo-decode");
     Options options;
     CLI::App app("Reads EAN-13, UPC-A, EAN-8 and UPC-E barcodes from image files.\n"
                  "Models folder: " +

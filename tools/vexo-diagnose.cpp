@@ -11,6 +11,7 @@
 // Exit status 0 when the diagnosis was made (whatever it found), 2 for a
 // usage error, an image that cannot be read or unusable model files.
 
+#include "LogToStderr.h"
 #include "decode/ModelFiles.h"
 #include "decode/StbImageLoad.h"
 #include "diagnose/Diagnose.h"
@@ -98,6 +99,7 @@ int run(const Options& options, bool blurGiven) {
 } // namespace
 
 int main(int argc, char** argv) {
+    toolcommon::logToStderr("vexo-diagnose");
     Options options;
     CLI::App app("Shows, stage by stage, how the colour pipeline decodes an image.\nModels folder: " +
                      decodetool::defaultModelsDir(),

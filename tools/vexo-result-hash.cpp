@@ -6,6 +6,7 @@
 //
 //   vexo-result-hash [--frames N] [--photos DIR] [--dump FILE] [--threads N]
 
+#include "LogToStderr.h"
 #include "decode/ModelFiles.h"
 #include "resulthash/Corpus.h"
 #include "resulthash/DecodeKinds.h"
@@ -46,6 +47,7 @@ std::string hex(uint64_t h) {
 } // namespace
 
 int main(int argc, char** argv) {
+    toolcommon::logToStderr("vexo-result-hash");
     CLI::App app{"One hash over every kind of decode of a fixed corpus, to show that a change kept the results."};
     int frames = 600;
     std::string photos, dump;

@@ -15,6 +15,7 @@
 // zbar first: its C++ headers clash with names that later headers define.
 #include <zbar.h>
 
+#include "LogToStderr.h"
 #include "train/BlurSamples.h"
 #include "train/SymbolCodes.h"
 #include "train/TrainingPlan.h"
@@ -481,6 +482,7 @@ void realTable(std::vector<Named>& readers, const std::string& dir) {
 } // namespace
 
 int main(int argc, char** argv) {
+    toolcommon::logToStderr("vexo-train-eval");
     std::string models = VEXO_SOURCE_MODELS_DIR;
     int frames = 100;
     std::string sigmaList = "0.3,0.5,0.7,0.9,1.1,1.3,1.5";

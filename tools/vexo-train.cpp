@@ -11,6 +11,7 @@
 // seed. Blur levels are in the models' blur unit: kBlurLevelPerSigma
 // (train/TrainingPlan.h) times the point-spread sigma in module widths.
 
+#include "LogToStderr.h"
 #include "train/ModelTrainer.h"
 #include "ProgressBar.h"
 #include "train/TrainingPlan.h"
@@ -24,6 +25,7 @@
 #include <thread>
 
 int main(int argc, char** argv) {
+    toolcommon::logToStderr("vexo-train");
     std::string out;
     uint64_t seed = 1;
     bool quick = false;

@@ -180,3 +180,8 @@ void VexoBarcodeDecoder::decodeGrayView(const KiroImageView<unsigned char>& fram
     }
     result.usedWholeImageWidth = false;
 }
+
+bool VexoBarcodeDecoder::modelsLoaded() const {
+    if (algorithm != DECODE_HYBRID && algorithm != DECODE_HMM) return true;
+    return hmmDecoder && hmmDecoder->models_loaded();
+}

@@ -68,6 +68,9 @@ public:
     bool decode(ImageByteData* data, DecodeResult& result);
 
     DecodeAlgorithm getAlgorithm() const { return algorithm; }
+    // False when the algorithm runs the HMM decoder and its model files
+    // could not be read whole; the facade then reads as without them.
+    bool modelsLoaded() const;
 
 private:
     void decodeGrayView(const KiroImageView<unsigned char>& frame, unsigned int cropWidth, DecodeResult& result,

@@ -3,11 +3,11 @@
 #include "hmm/AddOnLimit.h"
 
 #include "hmm/TempDecodeData.h"
+#include "log/Log.h"
 #include "hmm/TemplateDump.h"
 #include "models/NPDistribution.h"
 
 #include <fstream>
-#include <iostream>
 
 HMMBarcodeMultiDecoder::HMMBarcodeMultiDecoder(unsigned char device_profile, const char* template_model_path,
                                                const char* blur_model_path, std::vector<BCDTypes> types)
@@ -26,8 +26,9 @@ HMMBarcodeMultiDecoder::HMMBarcodeMultiDecoder(const HMMBarcodeParameters& param
     // no HMM decode.
     std::string why;
     if (!blur_detector.load(this->blur_model_path.c_str(), &why))
-        std::cout << "No blur model from '" << this->blur_model_path << "'" << (why.empty() ? "" : ": ") << why
-                  << "; the HMM decoder runs only for DECODE_HMM" << std::endl;
+        vexo::logMessage(vexo::LogLevel::Error, "No blur model from '" + this->blur_model_path + "'" +
+                                                    (why.empty() ? "" : ": ") + why +
+                                                    "; the HMM decoder runs only for DECODE_HMM");
     load_templates();
 
     templates.build_symbol_index();
@@ -49,9 +50,28 @@ HMMBarcodeMultiDecoder::~HMMBarcodeMultiDecoder() = default;
 
 namespace {
 
+// Printable text of a message that may quote bytes of a damaged file:
+// control and non-ASCII bytes become \xHH, so a sink that writes to a
+// terminal or a JSON log gets plain text.
+std::string printable(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c >= 0x20 && c < 0x7f) {
+            out += char(c);
+            continue;
+        }
+        static const char hex[] = "0123456789abcdef";
+        out += "\\x";
+        out += hex[c >> 4];
+        out += hex[c & 15];
+    }
+    return out;
+}
+
 void reportUnreadable(const std::string& path, const std::string& why) {
-    std::cout << "Could not load data file: " << std::endl << "\t'" << path << "'" << std::endl;
-    if (!why.empty()) std::cout << "Model file '" << path << "' rejected: " << why << std::endl;
+    vexo::logMessage(vexo::LogLevel::Error, "Could not load data file: \n\t'" + printable(path) + "'");
+    if (!why.empty())
+        vexo::logMessage(vexo::LogLevel::Error, "Model file '" + printable(path) + "' rejected: " + printable(why));
 }
 
 } // namespace
@@ -69,10 +89,11 @@ void HMMBarcodeMultiDecoder::load_templates() {
     NPDistribution<float, float> unused;
     bool loaded = unused.load(in, &why) && templates.load(in, &why);
     if (loaded && params.debug_print_loading)
-        std::cout << "Loaded " << templates.get_n_templates() << " symbols" << std::endl;
+        vexo::logMessage(vexo::LogLevel::Info, "Loaded " + std::to_string(templates.get_n_templates()) + " symbols");
     loaded = loaded && guard_templates.load(in, &why);
     if (loaded && params.debug_print_loading)
-        std::cout << "Loaded " << guard_templates.get_n_templates() << " guards" << std::endl;
+        vexo::logMessage(vexo::LogLevel::Info,
+                         "Loaded " + std::to_string(guard_templates.get_n_templates()) + " guards");
     if (loaded) return;
     templates.clear();
     guard_templates.clear();

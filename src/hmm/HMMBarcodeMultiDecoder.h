@@ -16,8 +16,8 @@
 // preprocessor, the blur detector and the two template sets read from the
 // model files at construction, and one decoder per requested type.
 //
-// A template file that cannot be opened is reported on standard output and
-// leaves both template sets empty; the decoders are built all the same and
+// A template file that cannot be opened is reported to the log sink
+// (vexo/Log.h) and leaves both template sets empty; the decoders are built all the same and
 // then find no blur level to decode with. Not copyable or movable: the
 // preprocessor and the decoders refer to its members.
 class HMMBarcodeMultiDecoder {
@@ -41,6 +41,12 @@ public:
     // P is KiroRGB or unsigned char (a grey frame).
     template <typename P>
     void prepare_signal(const KiroImageView<P>& frame, int row_offset, TempDecodeData<float>& temp);
+
+    // Both template sets and a blur model were read from the model files.
+    bool models_loaded() const {
+        return templates.get_n_templates() > 0 && guard_templates.get_n_templates() > 0 &&
+               !blur_detector.get_models().empty();
+    }
 
     HMMBarcodePreprocessor& get_preprocessor() { return preprocessor; }
     BlurDetector& get_blur_detector() { return blur_detector; }

@@ -601,6 +601,8 @@ const std::vector<ScannedBarcode>& BarcodeScanner::scan(const KiroImageViewConst
     return state->found;
 }
 
+bool BarcodeScanner::modelsLoaded() const { return !state || state->facade.modelsLoaded(); }
+
 const std::vector<BarRegion>& BarcodeScanner::regions() const { return state ? state->regions : noRegions; }
 const std::vector<ScanBand>& BarcodeScanner::bands() const { return state ? state->bands : noBands; }
 

@@ -83,6 +83,10 @@ public:
                                             const ScanSettings& settings);
     const std::vector<ScannedBarcode>& scan(const KiroImageViewConst<KiroRGB>& frame, const ScanSettings& settings);
 
+    // False when the algorithm runs the HMM decoder and its model files
+    // could not be read whole.
+    bool modelsLoaded() const;
+
     // What the last scan found and tried.
     const std::vector<BarRegion>& regions() const;
     const std::vector<ScanBand>& bands() const;

@@ -1,4 +1,5 @@
 #include "hmm/HMMBarcodeMultiDecoder.h"
+#include "LogCapture.h"
 #include "hmm/TemplateDump.h"
 #include "symbology/DecodeResult.h"
 
@@ -97,10 +98,11 @@ std::string noBlurModel(const std::string& path) {
 
 TEST(HMMBarcodeMultiDecoder, MissingTemplateFile) {
     const std::string path = std::string(VEXO_BINARY_DIR) + "/no_such_templates.bin";
+    testlog::LogCapture log;
     testing::internal::CaptureStdout();
     HMMBarcodeMultiDecoder multi(1, path.c_str(), "/no/such/blur.bin", {EAN13, UPCE});
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, noBlurModel("/no/such/blur.bin") + "Could not load data file: \n\t'" + path + "'\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), ""); // the messages go to the log sink only
+    EXPECT_EQ(log.text, noBlurModel("/no/such/blur.bin") + "Could not load data file: \n\t'" + path + "'\n");
     EXPECT_EQ(multi.get_templates().get_n_templates(), 0u);
     ASSERT_NE(multi.get_decoder(EAN13), nullptr);
 
@@ -120,14 +122,15 @@ TEST(HMMBarcodeMultiDecoder, MissingTemplateFile) {
 TEST(HMMBarcodeMultiDecoder, LoadingPrintsOnlyOnRequest) {
     const std::string path = tinyModelFile();
     HMMBarcodeParameters params(1);
-    testing::internal::CaptureStdout();
-    { HMMBarcodeMultiDecoder quiet(params, path.c_str(), "", {EAN13}); }
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), noBlurModel(""));
-
+    {
+        testlog::LogCapture log;
+        HMMBarcodeMultiDecoder quiet(params, path.c_str(), "", {EAN13});
+        EXPECT_EQ(log.text, noBlurModel(""));
+    }
     params.debug_print_loading = true;
-    testing::internal::CaptureStdout();
-    { HMMBarcodeMultiDecoder loud(params, path.c_str(), "", {EAN13}); }
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), noBlurModel("") + "Loaded 34 symbols\nLoaded 2 guards\n");
+    testlog::LogCapture log;
+    HMMBarcodeMultiDecoder loud(params, path.c_str(), "", {EAN13});
+    EXPECT_EQ(log.text, noBlurModel("") + "Loaded 34 symbols\nLoaded 2 guards\n");
 }
 
 // A template file cut short is rejected whole, with a line that says why.
@@ -136,9 +139,9 @@ TEST(HMMBarcodeMultiDecoder, TruncatedTemplateFileLeavesBothSetsEmpty) {
     const std::string bytes((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
     const std::string cut = std::string(VEXO_BINARY_DIR) + "/hmm_cut_templates.bin";
     std::ofstream(cut, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size() - 10));
-    testing::internal::CaptureStdout();
+    testlog::LogCapture log;
     HMMBarcodeMultiDecoder multi(1, cut.c_str(), "", {EAN13});
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string& out = log.text;
     EXPECT_NE(out.find("Could not load data file: \n\t'" + cut + "'\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Model file '" + cut + "' rejected: "), std::string::npos) << out;
     EXPECT_EQ(multi.get_templates().get_n_templates(), 0u);

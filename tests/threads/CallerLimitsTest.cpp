@@ -6,6 +6,7 @@
 #include "ThreadFrames.h"
 
 #include "../fuzz/FacadeFuzzInput.h"
+#include "../hmm/LogCapture.h"
 #include "api/VexoBarcodeDecoder.h"
 
 #include <gtest/gtest.h>
@@ -61,10 +62,10 @@ TEST(CallerLimits, ModelPathsOfEveryKindStillGiveAFacade) {
     for (DecodeAlgorithm algorithm : {DECODE_HYBRID, DECODE_HMM})
         for (const char* path : badPaths) {
             SCOPED_TRACE(std::string(path ? path : "null") + " algorithm " + std::to_string(algorithm));
-            testing::internal::CaptureStdout();
+            testlog::LogCapture log;
             VexoBarcodeDecoder facade(algorithm, path, path, 0);
-            const std::string printed = testing::internal::GetCapturedStdout();
-            EXPECT_NE(printed.find("Could not load data file"), std::string::npos) << printed;
+            EXPECT_NE(log.text.find("Could not load data file"), std::string::npos) << log.text;
+            EXPECT_FALSE(facade.modelsLoaded());
 
             // The scan-line attempt of the hybrid algorithm is unaffected.
             const DecodeResult s = decodeColour(facade, sharp);
@@ -98,13 +99,11 @@ TEST(CallerLimits, AnyDeviceProfileDecodes) {
 
 TEST(CallerLimits, ArgumentsOutsideTheirRanges) {
     const threads::ModelPaths& models = threads::modelPaths();
-    testing::internal::CaptureStdout();
     VexoBarcodeDecoder facades[] = {
         {DECODE_SCANLINE, "", "", 0},
         {DECODE_HYBRID, models.templates.c_str(), models.blurModel.c_str(), 0},
         {DECODE_HMM, models.templates.c_str(), models.blurModel.c_str(), 0},
     };
-    testing::internal::GetCapturedStdout();
     const BCTypes types[] = {BCT_NONE, static_cast<BCTypes>(4), static_cast<BCTypes>(INT_MIN),
                              static_cast<BCTypes>(INT_MAX)};
     const float curvatures[] = {-0.0f, 1e-30f, 179.0f, 180.0f, 360.0f, 1e6f, FLT_MAX, -FLT_MAX, FLT_MIN};

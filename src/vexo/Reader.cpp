@@ -1,0 +1,206 @@
+#include "vexo/Reader.h"
+
+#include "api/VexoBarcodeDecoder.h"
+#include "scan/BarcodeScanner.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+namespace vexo {
+
+namespace {
+
+constexpr const char* templatesName = "symbol_templates.bin";
+constexpr const char* blurModelName = "blur_model.bin";
+// Camera profiles that the decoders define.
+constexpr int profileCount = 6;
+
+DecodeAlgorithm algorithmOf(Algorithm algorithm) {
+    switch (algorithm) {
+    case Algorithm::ScanLine:
+        return DECODE_SCANLINE;
+    case Algorithm::HMM:
+        return DECODE_HMM;
+    case Algorithm::Hybrid:
+        break;
+    }
+    return DECODE_HYBRID;
+}
+
+// Format and BCTypes count the four types in the same order.
+BCTypes bcTypeOf(Format format) { return static_cast<BCTypes>(int(format)); }
+Format formatOf(int32_t bcType) { return static_cast<Format>(bcType); }
+
+bool isReadableFile(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec) || std::filesystem::file_size(path, ec) == 0 || ec)
+        return false;
+    return std::ifstream(path, std::ios::binary).good();
+}
+
+void check(const ReaderOptions& o) {
+    if (o.deviceProfile < 0 || o.deviceProfile >= profileCount)
+        throw Error("vexo::Reader: device profile " + std::to_string(o.deviceProfile) + " (0 to " +
+                    std::to_string(profileCount - 1) + ")");
+    if (!std::isfinite(o.curvature) || o.curvature > 180.0f)
+        throw Error("vexo::Reader: curvature " + std::to_string(o.curvature) + " (at most 180 degrees)");
+    for (Format f : o.formats)
+        if (int(f) < 0 || int(f) > int(Format::UPCE)) throw Error("vexo::Reader: an unknown format");
+}
+
+bool wanted(const ReaderOptions& o, int32_t bcType) {
+    if (bcType < BCT_EAN13 || bcType > BCT_UPCE) return false;
+    if (o.formats.empty()) return true;
+    for (Format f : o.formats)
+        if (bcTypeOf(f) == bcType) return true;
+    return false;
+}
+
+Point midpoint(const ScanPoint& a, const ScanPoint& b) { return {0.5f * (a.x + b.x), 0.5f * (a.y + b.y)}; }
+
+} // namespace
+
+std::string defaultModelsDir() {
+    const std::string installed = VEXO_INSTALLED_MODELS_DIR;
+    if (isReadableFile(installed + "/" + templatesName)) return installed;
+    return VEXO_SOURCE_MODELS_DIR;
+}
+
+struct Reader::State {
+    ReaderOptions options;
+    std::unique_ptr<VexoBarcodeDecoder> facade; // plain mode
+    std::unique_ptr<BarcodeScanner> scanner;    // scan mode
+    std::vector<KiroRGB> rgb;                   // a colour frame that is not packed RGB, converted
+    DecodeResult result;
+    std::vector<Barcode> found;
+
+    explicit State(const ReaderOptions& o) : options(o) {}
+    void build();
+    void readPlain(const KiroImageViewConst<unsigned char>* grey, const KiroImageViewConst<KiroRGB>* colour,
+                   int width, int height);
+    void readScan(const KiroImageViewConst<unsigned char>* grey, const KiroImageViewConst<KiroRGB>* colour);
+    KiroImageViewConst<KiroRGB> colourOf(const ImageView& frame);
+};
+
+void Reader::State::build() {
+    check(options);
+    const DecodeAlgorithm algorithm = algorithmOf(options.algorithm);
+    std::string templates, blurModel;
+    if (algorithm != DECODE_SCANLINE) {
+        const std::string dir = defaultModelsDir();
+        templates = options.templateModelPath.empty() ? dir + "/" + templatesName : options.templateModelPath;
+        blurModel = options.blurModelPath.empty() ? dir + "/" + blurModelName : options.blurModelPath;
+        for (const std::string* path : {&templates, &blurModel})
+            if (!isReadableFile(*path)) throw Error("vexo::Reader: cannot read the model file " + *path);
+    }
+    if (options.mode == Mode::Plain)
+        facade = std::make_unique<VexoBarcodeDecoder>(algorithm, templates.c_str(), blurModel.c_str(),
+                                                      options.deviceProfile);
+    else
+        scanner = std::make_unique<BarcodeScanner>(algorithm, templates.c_str(), blurModel.c_str(),
+                                                   options.deviceProfile);
+    const bool loaded = facade ? facade->modelsLoaded() : scanner->modelsLoaded();
+    if (!loaded)
+        throw Error("vexo::Reader: the model files " + templates + " and " + blurModel +
+                    " could not be read whole (damaged, or not model files)");
+}
+
+KiroImageViewConst<KiroRGB> Reader::State::colourOf(const ImageView& frame) {
+    const uint32_t w = uint32_t(frame.width()), h = uint32_t(frame.height());
+    if (frame.format() == PixelFormat::RGB && frame.rowStride() % 3 == 0)
+        return {w, h, uint32_t(frame.rowStride() / 3), reinterpret_cast<const KiroRGB*>(frame.data())};
+    rgb.resize(std::size_t(w) * h);
+    const bool bgra = frame.format() == PixelFormat::BGRA;
+    const int step = bytesPerPixel(frame.format());
+    for (uint32_t y = 0; y < h; ++y) {
+        const std::uint8_t* p = frame.row(int(y));
+        KiroRGB* out = &rgb[std::size_t(y) * w];
+        for (uint32_t x = 0; x < w; ++x, p += step)
+            out[x] = bgra ? KiroRGB{p[2], p[1], p[0]} : KiroRGB{p[0], p[1], p[2]};
+    }
+    return {w, h, w, rgb.data()};
+}
+
+void Reader::State::readPlain(const KiroImageViewConst<unsigned char>* grey,
+                              const KiroImageViewConst<KiroRGB>* colour, int width, int height) {
+    const BCTypes expected = options.formats.empty() ? BCT_NONE : bcTypeOf(options.formats.front());
+    const short rowOffset = short(std::max(-32768, std::min(32767, options.rowOffset)));
+    // The facade takes mutable views but writes no pixel of the frame.
+    if (grey) {
+        KiroImageView<unsigned char> view(grey->width, grey->height, grey->stride,
+                                          const_cast<unsigned char*>(grey->data));
+        facade->decode(&view, 0, result, expected, rowOffset, options.curvature, false);
+    } else {
+        KiroImageView<KiroRGB> view(colour->width, colour->height, colour->stride,
+                                    const_cast<KiroRGB*>(colour->data));
+        facade->decode(&view, 0, result, expected, rowOffset, options.curvature, false);
+    }
+    if (!result.valid || !wanted(options, result.bcType)) return;
+    Barcode b;
+    b.format = formatOf(result.bcType);
+    b.text = result.barcode;
+    b.valid = true;
+    b.confidence = result.probability;
+    b.blurred = result.usedWholeImageWidth;
+    if (result.hasBounds) {
+        const float row = float(height / 2 + rowOffset) + 0.5f;
+        b.start = {result.leftPos * float(width), row};
+        b.end = {result.rightPos * float(width), row};
+    }
+    found.push_back(std::move(b));
+}
+
+void Reader::State::readScan(const KiroImageViewConst<unsigned char>* grey,
+                             const KiroImageViewConst<KiroRGB>* colour) {
+    ScanSettings settings;
+    settings.expected = options.formats.empty() ? BCT_NONE : bcTypeOf(options.formats.front());
+    settings.curvature = options.curvature;
+    settings.all = true;
+    const std::vector<ScannedBarcode>& scanned = grey ? scanner->scan(*grey, settings) : scanner->scan(*colour, settings);
+    for (const ScannedBarcode& s : scanned) {
+        if (!wanted(options, s.type)) continue;
+        Barcode b;
+        b.format = formatOf(s.type);
+        b.text = s.number;
+        b.valid = true;
+        b.confidence = s.confidence;
+        b.blurred = s.blurred;
+        b.hasCorners = true;
+        for (std::size_t i = 0; i < 4; ++i) b.corners[i] = {s.corners[i].x, s.corners[i].y};
+        b.start = midpoint(s.corners[0], s.corners[1]);
+        b.end = midpoint(s.corners[2], s.corners[3]);
+        found.push_back(std::move(b));
+    }
+}
+
+Reader::Reader(const ReaderOptions& options) : state(std::make_unique<State>(options)) { state->build(); }
+Reader::Reader(Reader&&) noexcept = default;
+Reader& Reader::operator=(Reader&&) noexcept = default;
+Reader::~Reader() = default;
+
+const ReaderOptions& Reader::options() const {
+    static const ReaderOptions none;
+    return state ? state->options : none;
+}
+
+std::vector<Barcode> Reader::read(const ImageView& frame) {
+    if (!state) return {};
+    State& s = *state;
+    s.found.clear();
+    const uint32_t w = uint32_t(frame.width()), h = uint32_t(frame.height());
+    KiroImageViewConst<unsigned char> grey;
+    KiroImageViewConst<KiroRGB> colour;
+    const bool isGrey = frame.format() == PixelFormat::Grey;
+    if (isGrey)
+        grey = KiroImageViewConst<unsigned char>(w, h, uint32_t(frame.rowStride()), frame.data());
+    else
+        colour = s.colourOf(frame);
+    if (s.facade)
+        s.readPlain(isGrey ? &grey : nullptr, isGrey ? nullptr : &colour, frame.width(), frame.height());
+    else
+        s.readScan(isGrey ? &grey : nullptr, isGrey ? nullptr : &colour);
+    return s.found;
+}
+
+} // namespace vexo
