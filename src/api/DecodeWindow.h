@@ -3,13 +3,9 @@
 // What the facade checks and derives from a frame before a decoder sees it.
 
 #include "image/KiroImageView.h"
-#include "symbology/BCDTypes.h"
-
-#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <limits>
-#include <vector>
 
 namespace vexo {
 
@@ -45,29 +41,5 @@ KiroImageView<T> workingView(const KiroImageView<T>& frame, unsigned int cropWid
 
 // A curvature that is not a finite number is taken as a flat symbol.
 inline float finiteCurvature(float curvature) { return std::isfinite(curvature) ? curvature : 0.0f; }
-
-// The types to try: the decoder's list with the expected type moved to the
-// front and the others in their order; a type not in the list changes
-// nothing. A view of the list, so that ordering allocates nothing.
-class TypeOrder {
-public:
-    TypeOrder(const std::vector<BCDTypes>& listed, BCDTypes expected)
-        : listed_(listed), front_(std::find(listed.begin(), listed.end(), expected) - listed.begin())
-    {
-    }
-
-    std::size_t size() const { return listed_.size(); }
-
-    BCDTypes operator[](std::size_t i) const
-    {
-        if (front_ == listed_.size()) return listed_[i];
-        if (i == 0) return listed_[front_];
-        return listed_[i <= front_ ? i - 1 : i];
-    }
-
-private:
-    const std::vector<BCDTypes>& listed_;
-    std::size_t front_;
-};
 
 } // namespace vexo

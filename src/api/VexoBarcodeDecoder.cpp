@@ -5,14 +5,10 @@
 #include "hmm/TempDecodeData.h"
 #include "image/KiroImage.h"
 #include "scanline/BarcodeDecoder.h"
-#include "symbology/BCDTypes.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <exception>
-#include <limits>
 #include <vector>
 
 using namespace vexo;
@@ -86,8 +82,10 @@ void VexoBarcodeDecoder::decode(const KiroImageView<unsigned char>* frame, unsig
 {
     result.reset();
     if (!viewFits(frame, cropWidth)) return;
-    resetOnFailure(result,
-                   [&] { decodeGrayView(*frame, cropWidth, result, type, rowOffset, curvature, fillRunInfo); });
+    resetOnFailure(result, [&] {
+        decodePipeline(*frame, workingView(*frame, cropWidth), result, type, rowOffset, finiteCurvature(curvature),
+                       fillRunInfo);
+    });
 }
 
 void VexoBarcodeDecoder::decodeGray(const unsigned char* pixels, unsigned int width, unsigned int height,
@@ -99,7 +97,8 @@ void VexoBarcodeDecoder::decodeGray(const unsigned char* pixels, unsigned int wi
     resetOnFailure(result, [&] {
         KiroImage<unsigned char>& copy = frameCopy(grayFrame, width, height);
         std::memcpy(copy.data, pixels, std::size_t(width) * height);
-        decodeGrayView(KiroImageView<unsigned char>(copy), cropWidth, result, type, rowOffset, curvature,
+        const KiroImageView<unsigned char> whole(copy);
+        decodePipeline(whole, workingView(whole, cropWidth), result, type, rowOffset, finiteCurvature(curvature),
                        fillRunInfo);
     });
 }
@@ -141,45 +140,6 @@ bool VexoBarcodeDecoder::decode(ImageByteData* /*data*/, DecodeResult& /*result*
 }
 
 bool VexoBarcodeDecoder::decode(ImageByteData* /*data*/, DecodeResult& /*result*/) { return false; }
-
-void VexoBarcodeDecoder::decodeGrayView(const KiroImageView<unsigned char>& frame, unsigned int cropWidth,
-                                        DecodeResult& result, BCTypes type, short rowOffset, float curvature,
-                                        bool fillRunInfo)
-{
-    const KiroImageView<unsigned char> view = workingView(frame, cropWidth);
-    result.reset();
-    if (algorithm == DECODE_HYBRID || algorithm == DECODE_HMM) {
-        decodePipeline(frame, view, result, type, rowOffset, finiteCurvature(curvature), fillRunInfo);
-        return;
-    }
-    if (algorithm != DECODE_SCANLINE || !scanLineDecoder) return;
-
-    BarcodeDecoder<float>& decoder = *scanLineDecoder;
-    curvature = finiteCurvature(curvature);
-    decoder.rowOffset = rowOffset;
-    const BCDTypes expected = bcTypeToBCDType(type);
-    decoder.setupDecode(view);
-    if (decoder.ready) {
-        const auto& listed = curvature > 0 ? decoder.options.curvedTypes : decoder.options.flatTypes;
-        const TypeOrder order(listed, expected);
-        for (std::size_t i = 0; i < order.size(); ++i) {
-            const BCDTypes t = order[i];
-            if (curvature < 0) {
-                decoder.activeAngles = decoder.options.curvatureAngles[t];
-                decoder.ready = true;
-                decoder.decodeMultiRowSets(t, true);
-            } else {
-                decoder.activeAngles.assign(1, curvature);
-                decoder.ready = true;
-                decoder.decodeMultiRowSets(t, false);
-                decoder.finishDecode(curvature);
-            }
-            copyIfBetterResult(decoder.bestResult, result);
-            if (result.valid) break;
-        }
-    }
-    result.usedWholeImageWidth = false;
-}
 
 bool VexoBarcodeDecoder::modelsLoaded() const {
     if (algorithm != DECODE_HYBRID && algorithm != DECODE_HMM) return true;

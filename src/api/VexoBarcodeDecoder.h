@@ -73,8 +73,6 @@ public:
     bool modelsLoaded() const;
 
 private:
-    void decodeGrayView(const KiroImageView<unsigned char>& frame, unsigned int cropWidth, DecodeResult& result,
-                        BCTypes type, short rowOffset, float curvature, bool fillRunInfo);
     // The pipeline of every algorithm on a colour (KiroRGB) or grey (unsigned
     // char) frame: the scan-line decoder reads the working view (the frame
     // less its cropped columns), the HMM path the whole frame.

@@ -6,6 +6,10 @@
 #include "SynthFrames.h"
 #include "image/KiroImageOps.h"
 #include "scanline/BarcodeDecoder.h"
+#include "scanline/BandPreparation.h"
+#include "scanline/EdgeSearch.h"
+#include "scanline/ReadingJudge.h"
+#include "scanline/RowMatcher.h"
 #include "symbology/SymbologyTables.h"
 
 #include <gtest/gtest.h>
@@ -20,14 +24,13 @@ using namespace scanline_test;
 
 // decodeDigit without any pruning: every patch of every offset is offered to
 // the offset list, and every entry of that list to the position list.
-void referenceDecodeDigit(BarcodeDecoder<float>& d, BCDTypes type, unsigned short position,
-                          unsigned short startColumn, short shiftOffset, short secondShiftOffset,
-                          float curvatureAngle, DigitResults& results) {
+void referenceDecodeDigit(const RowMatcher& m, const BarcodeDecodeOptions& o, const KiroImageView<float>& strip,
+                          BCDTypes type, unsigned short position, unsigned short startColumn, short shiftOffset,
+                          short secondShiftOffset, float curvatureAngle, DigitResults& results) {
+    const DigitPatterns& d = m.patterns();
     const std::vector<uint16_t>& allowed = d.positionEncodings[type][position - 1].allowedEncodings;
-    const BarcodeDecodeOptions& o = d.options;
     const uint32_t dw = o.digitWidth;
     const uint32_t ph = o.patchHeight;
-    const KiroImageView<float>& strip = d.rowStrip.view;
     int r = o.digitSearchRange;
     if (curvatureAngle > 0) r += o.digitSearchRangeCurved;
     std::vector<float> pixels(std::size_t(dw + 2) * ph);
@@ -98,14 +101,17 @@ TEST(DecodeDigit, MatchesUnprunedReferenceBitForBit) {
     std::uniform_int_distribution<int> run(1, 9);
     int compared = 0;
     for (const Limits& l : limits) {
-        BarcodeDecoder<float> d(0);
-        d.options.positionMaxCount = l.positionCount;
-        d.options.positionMaxGap = l.positionGap;
-        d.options.digitMinScore = l.minScore;
+        BarcodeDecodeOptions o(0, 0.0f);
+        o.positionMaxCount = l.positionCount;
+        o.positionMaxGap = l.positionGap;
+        o.digitMinScore = l.minScore;
+        RowMatcher m(o);
+        const DigitPatterns& d = m.patterns();
+        ImagePair strip;
         for (int trial = 0; trial < 12; ++trial) {
-            d.rowStrip.release();
-            d.rowStrip.allocate(190, d.options.patchHeight, 15);
-            const KiroImageView<float>& s = d.rowStrip.view;
+            strip.release();
+            strip.allocate(190, o.patchHeight, 15);
+            const KiroImageView<float>& s = strip.view;
             std::vector<float> line(s.width);
             if (trial % 3 == 0)
                 for (float& v : line) v = unit(rng);
@@ -124,8 +130,8 @@ TEST(DecodeDigit, MatchesUnprunedReferenceBitForBit) {
                     const unsigned short start = uint16_t(3 + 14 * (p - 1));
                     const float angle = trial % 2 ? 20.0f : 0.0f;
                     DigitResults got, want;
-                    d.decodeDigit(type, p, start, uint16_t(start + 13), 1, -2, angle, got);
-                    referenceDecodeDigit(d, type, p, start, 1, -2, angle, want);
+                    m.decodeDigit(s, type, p, start, uint16_t(start + 13), 1, -2, angle, got);
+                    referenceDecodeDigit(m, o, s, type, p, start, 1, -2, angle, want);
                     expectSameLists(got, want);
                     compared += int(want.results.size());
                 }
@@ -206,25 +212,42 @@ TEST(MatchPositions, StoppingAtAnEmptyPositionKeepsEveryResult) {
     for (int kind = 0; kind < 3; ++kind)
         for (uint32_t seed = 0; seed < 3; ++seed) frames.push_back(emptyFrame(kind, false, 60 + seed));
 
-    BarcodeDecoder<float> once(0), twice(0);
+    const BarcodeDecodeOptions o(0, 0.0f);
+    BandPreparation bands(o);
+    EdgeSearch edges(o);
+    RowMatcher once(o), twice(o);
+    ReadingJudge judge(o);
+    int judged = 0;
     for (std::size_t i = 0; i < frames.size(); ++i) {
         ASSERT_EQ(frames[i].channels, 1);
-        once.setupDecode(greyView(frames[i]));
-        twice.setupDecode(greyView(frames[i]));
-        ASSERT_EQ(once.ready, twice.ready);
-        if (!once.ready) continue;
-        for (BCDTypes type : once.options.flatTypes) {
-            once.activeAngles.assign(1, 0.0f);
-            twice.activeAngles.assign(2, 0.0f);
-            for (BarcodeDecoder<float>* d : {&once, &twice}) {
-                d->ready = true;
-                d->decodeMultiRowSets(type, false);
-                d->finishDecode(0.0f);
+        if (!bands.setupDecode(greyView(frames[i]), 0)) continue;
+        const PreparedBand band = bands.prepared();
+        for (BCDTypes type : o.flatTypes) {
+            // The centre row set of the 5-row band.
+            const auto found =
+                edges.findEdges(band.gray.subView(0, 0, band.gray.width, 5), type, band.inputWidth);
+            if (!found) continue;
+            const float left = float(found->left), right = float(found->right);
+            DecodeResult current[2], best[2];
+            int k = 0;
+            for (RowMatcher* m : {&once, &twice}) {
+                m->clearCandidates(type);
+                ASSERT_TRUE(m->prepareRow(band, type, 2, found->left, found->right));
+                const RowAlignment a = m->alignRow(type);
+                for (int pass = 0; pass < (m == &once ? 1 : 2); ++pass)
+                    current[k].warpCentre = m->matchAngle(type, 0.0f, 0, 0, a, m == &once, judge, left, right);
+                current[k].leftPos = left;
+                current[k].rightPos = right;
+                current[k].hasBounds = true;
+                judge.finishDecode(type, true, 0.0f, m->candidates(), current[k], best[k]);
+                ++k;
             }
-            EXPECT_TRUE(sameResult(once.currentResult, twice.currentResult)) << "frame " << i;
-            EXPECT_TRUE(sameResult(once.bestResult, twice.bestResult)) << "frame " << i;
+            EXPECT_TRUE(sameResult(current[0], current[1])) << "frame " << i;
+            EXPECT_TRUE(sameResult(best[0], best[1])) << "frame " << i;
+            ++judged;
         }
     }
+    EXPECT_GT(judged, 0);
 }
 
 } // namespace

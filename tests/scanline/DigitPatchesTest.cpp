@@ -1,4 +1,6 @@
 #include "scanline/BarcodeDecoder.h"
+#include "scanline/RowMatcher.h"
+#include "scanline/Sharpener.h"
 #include "scanline/BarcodeEncodingsAndPatches.h"
 #include "symbology/SymbologyTables.h"
 
@@ -80,7 +82,9 @@ TEST(DigitPatches, CentrePatternAndRepeatedRendering) {
 }
 
 TEST(BarcodeDecoderConstruction, PatchesListsAndKernel) {
-    const BarcodeDecoder<float> d(0);
+    const BarcodeDecodeOptions options(0, 0.0f);
+    const RowMatcher rows(options);
+    const DigitPatterns& d = rows.patterns();
     for (const auto& p : d.digitPatches) {
         EXPECT_EQ(p.patchImage.width, 30u);
         EXPECT_EQ(p.patchImage.height, 17u);
@@ -117,13 +121,14 @@ TEST(BarcodeDecoderConstruction, PatchesListsAndKernel) {
     EXPECT_TRUE(allowed(UPCE, 7).empty());
     EXPECT_EQ(d.positionEncodings[UPCE][6].position, 7);
 
-    ASSERT_EQ(d.sharpenKernel.size, 31u);
+    const Sharpener sharpener(options);
+    const KiroKernel<float>& kernel = sharpener.kernel();
+    ASSERT_EQ(kernel.size, 31u);
     float sum = 0;
-    for (uint32_t k = 0; k < 31; ++k) sum += d.sharpenKernel.data[k];
+    for (uint32_t k = 0; k < 31; ++k) sum += kernel.data[k];
     EXPECT_NEAR(sum, 1.0f, 1e-6f);
-    EXPECT_EQ(d.digitCandidates.size(), 12u);
-    EXPECT_TRUE(d.ready);
-    EXPECT_EQ(d.activeAngles, std::vector<float>{0.0f});
+    EXPECT_EQ(rows.candidates().size(), 12u);
+    EXPECT_TRUE(BarcodeDecoder<float>(0).ready);
 }
 
 } // namespace

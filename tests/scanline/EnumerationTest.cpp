@@ -1,5 +1,5 @@
 #include "image/MeanAndVarianceAndExtrema.h"
-#include "scanline/BarcodeDecoder.h"
+#include "scanline/ReadingJudge.h"
 #include "symbology/SymbologyTables.h"
 
 #include <gtest/gtest.h>
@@ -22,12 +22,26 @@ DigitResult candidate(int digit, int set, float score, short shift = 0, short se
     return c;
 }
 
+// The enumeration and judging stage with the default options, and the
+// candidate lists it is given.
+struct Judge {
+    BarcodeDecodeOptions options{0, 0.0f};
+    ReadingJudge judge{options};
+    std::vector<DigitResults> lists;
+    DecodeResult current, best;
+
+    bool enumerate(BCDTypes type) { return judge.generateAllValidEncodings(type, lists); }
+    bool finish(BCDTypes type, bool decodable, float angle) {
+        return judge.finishDecode(type, decodable, angle, lists, current, best);
+    }
+};
+
 // One candidate per position: the encoded digits with their parity sets.
-void setReading(BarcodeDecoder<float>& d, const std::string& digits, const std::string& sets, float score) {
-    d.digitCandidates.assign(digits.size(), DigitResults());
+void setReading(Judge& d, const std::string& digits, const std::string& sets, float score) {
+    d.lists.assign(digits.size(), DigitResults());
     for (std::size_t i = 0; i < digits.size(); ++i) {
         const int set = sets[i] == 'L' ? ENC_L : sets[i] == 'G' ? ENC_G : ENC_R;
-        d.digitCandidates[i].results.push_back(candidate(digits[i] - '0', set, score));
+        d.lists[i].results.push_back(candidate(digits[i] - '0', set, score));
     }
 }
 
@@ -35,31 +49,29 @@ const std::string ean13Sets = "LGLLGGRRRRRR"; // first digit 4
 const std::string upcaSets = "LLLLLLRRRRRR";  // first digit 0
 
 TEST(EncodingEnumeration, SingleCandidatesGiveOneReadingAtLimitZero) {
-    BarcodeDecoder<float> d(0);
+    Judge d;
     setReading(d, "006381333931", ean13Sets, 0.9f);
-    d.generateAllValidEncodings(EAN13);
-    EXPECT_TRUE(d.ready);
-    EXPECT_EQ(d.combinationCount, 1u);
-    ASSERT_EQ(d.candidateCount, 1u);
-    EXPECT_EQ(d.bestReading.firstDigit, 4);
-    EXPECT_EQ(d.bestReading.digits, (std::vector<short>{0, 0, 6, 3, 8, 1, 3, 3, 3, 9, 3, 1}));
-    EXPECT_EQ(d.bestReading.encodingTypes[1], ENC_G);
-    EXPECT_EQ(d.bestReading.shiftSpread, 0.0f);
+    EXPECT_TRUE(d.enumerate(EAN13));
+    EXPECT_EQ(d.judge.combinationCount, 1u);
+    ASSERT_EQ(d.judge.candidateCount, 1u);
+    EXPECT_EQ(d.judge.bestReading.firstDigit, 4);
+    EXPECT_EQ(d.judge.bestReading.digits, (std::vector<short>{0, 0, 6, 3, 8, 1, 3, 3, 3, 9, 3, 1}));
+    EXPECT_EQ(d.judge.bestReading.encodingTypes[1], ENC_G);
+    EXPECT_EQ(d.judge.bestReading.shiftSpread, 0.0f);
 }
 
 TEST(EncodingEnumeration, ScoreGroupsSumsBeforeSubtractingSpreads) {
-    BarcodeDecoder<float> d(0);
+    Judge d;
     const float scores[8] = {0.865239382f, 0.721217453f, 0.912444353f, 0.951984763f,
                              0.78727138f,  0.736398578f, 0.853248239f, 0.870793402f};
     const short shifts[8] = {-1, 2, -2, -1, -2, -2, -1, -1};
     const short seconds[8] = {2, -1, 2, 2, 2, 2, 2, -1};
     const std::string digits = "96385074";
-    d.digitCandidates.assign(8, DigitResults());
+    d.lists.assign(8, DigitResults());
     for (int i = 0; i < 8; ++i)
-        d.digitCandidates[i].results.push_back(
+        d.lists[i].results.push_back(
             candidate(digits[i] - '0', i < 4 ? ENC_L : ENC_R, scores[i], shifts[i], seconds[i]));
-    d.generateAllValidEncodings(EAN8);
-    ASSERT_TRUE(d.ready);
+    ASSERT_TRUE(d.enumerate(EAN8));
 
     float sum = 0, least = 3.40282347e+38f;
     for (float s : scores) {
@@ -72,73 +84,65 @@ TEST(EncodingEnumeration, ScoreGroupsSumsBeforeSubtractingSpreads) {
     const float secondSpread = std::sqrt(b.variance());
     const float expected = (sum + least) - (secondSpread + spread);
     ASSERT_NE(expected, sum + least - spread - secondSpread); // the grouping matters for these values
-    EXPECT_EQ(d.bestReading.score, expected);
-    EXPECT_EQ(d.bestReading.scoreSum, sum);
-    EXPECT_EQ(d.bestReading.minDigitScore, least);
-    EXPECT_EQ(d.bestReading.shiftSpread, spread);
+    EXPECT_EQ(d.judge.bestReading.score, expected);
+    EXPECT_EQ(d.judge.bestReading.scoreSum, sum);
+    EXPECT_EQ(d.judge.bestReading.minDigitScore, least);
+    EXPECT_EQ(d.judge.bestReading.shiftSpread, spread);
 }
 
 TEST(EncodingEnumeration, CollectsAtMostLimitPlusOneReadings) {
-    BarcodeDecoder<float> d(0);
+    Judge d;
     for (int perPosition : {3, 4}) {
         SCOPED_TRACE(perPosition);
-        d.ready = true;
-        d.digitCandidates.assign(12, DigitResults());
+        d.lists.assign(12, DigitResults());
         for (int p = 0; p < 12; ++p)
             for (int k = 0; k < perPosition; ++k)
-                d.digitCandidates[p].results.push_back(
+                d.lists[p].results.push_back(
                     candidate((p + k) % 10, upcaSets[p] == 'L' ? ENC_L : ENC_R, 0.9f - 0.01f * k));
-        d.generateAllValidEncodings(EAN13);
-        EXPECT_TRUE(d.ready);
+        EXPECT_TRUE(d.enumerate(EAN13));
         // 531441 or 16777216 combinations; 0.02 of them, limited to 15.
-        EXPECT_EQ(d.combinationCount, perPosition == 3 ? 531441u : 16777216u);
-        EXPECT_EQ(d.candidateCount, 16u);
+        EXPECT_EQ(d.judge.combinationCount, perPosition == 3 ? 531441u : 16777216u);
+        EXPECT_EQ(d.judge.candidateCount, 16u);
     }
 }
 
 TEST(EncodingEnumeration, FirstOfEqualScoresWins) {
-    BarcodeDecoder<float> d(0);
+    Judge d;
     d.options.minEncodingCount = 5; // collect more than one reading
     // 0 123456 789012 and 0 123456 789067 are both valid; with 6 listed
     // first at position 11 the second is found first.
     setReading(d, "123456789012", upcaSets, 0.9f);
-    d.digitCandidates[10].results = {candidate(6, ENC_R, 0.9f), candidate(1, ENC_R, 0.9f)};
-    d.digitCandidates[11].results = {candidate(2, ENC_R, 0.9f), candidate(7, ENC_R, 0.9f)};
-    d.generateAllValidEncodings(EAN13);
-    ASSERT_EQ(d.candidateCount, 2u);
-    EXPECT_EQ(d.candidateReadings[0].score, d.candidateReadings[1].score);
-    EXPECT_EQ(d.bestReading.digits[10], 6);
-    EXPECT_EQ(d.bestReading.digits[11], 7);
+    d.lists[10].results = {candidate(6, ENC_R, 0.9f), candidate(1, ENC_R, 0.9f)};
+    d.lists[11].results = {candidate(2, ENC_R, 0.9f), candidate(7, ENC_R, 0.9f)};
+    d.enumerate(EAN13);
+    ASSERT_EQ(d.judge.candidateCount, 2u);
+    EXPECT_EQ(d.judge.candidateReadings[0].score, d.judge.candidateReadings[1].score);
+    EXPECT_EQ(d.judge.bestReading.digits[10], 6);
+    EXPECT_EQ(d.judge.bestReading.digits[11], 7);
 }
 
 TEST(EncodingEnumeration, NoValidCombinationClearsReady) {
-    BarcodeDecoder<float> d(0);
-    d.bestReading.score = 42.0f;
+    Judge d;
+    d.judge.bestReading.score = 42.0f;
     setReading(d, "006381333932", ean13Sets, 0.9f); // wrong check digit
-    d.generateAllValidEncodings(EAN13);
-    EXPECT_FALSE(d.ready);
-    EXPECT_EQ(d.candidateCount, 0u);
-    EXPECT_EQ(d.bestReading.score, 42.0f);
+    EXPECT_FALSE(d.enumerate(EAN13));
+    EXPECT_EQ(d.judge.candidateCount, 0u);
+    EXPECT_EQ(d.judge.bestReading.score, 42.0f);
 
     // An empty list at one position ends every branch.
-    d.ready = true;
     setReading(d, "006381333931", ean13Sets, 0.9f);
-    d.digitCandidates[4].results.clear();
-    d.generateAllValidEncodings(EAN13);
-    EXPECT_FALSE(d.ready);
+    d.lists[4].results.clear();
+    EXPECT_FALSE(d.enumerate(EAN13));
 }
 
 TEST(EncodingEnumeration, WrongCheckDigitIsNeverValid) {
     // 9 999999 999990: the weighted sum exceeds 215, the check digit (4) is
     // wrong; the reading is rejected.
-    BarcodeDecoder<float> d(0);
+    Judge d;
     setReading(d, "999999999990", "LGGLGLRRRRRR", 0.9f);
-    d.generateAllValidEncodings(EAN13);
-    EXPECT_FALSE(d.ready);
-    d.ready = true;
+    EXPECT_FALSE(d.enumerate(EAN13));
     setReading(d, "999999999994", "LGGLGLRRRRRR", 0.9f);
-    d.generateAllValidEncodings(EAN13);
-    EXPECT_TRUE(d.ready);
+    EXPECT_TRUE(d.enumerate(EAN13));
 }
 
 // finishDecode on prepared candidates: the reading's score is 13 x s for
@@ -172,16 +176,13 @@ TEST(FinishDecode, ThresholdsTypesAndProbabilities) {
     };
     for (const FinishCase& c : cases) {
         SCOPED_TRACE(c.name);
-        BarcodeDecoder<float> d(0);
-        d.currentType = c.type;
-        d.ready = true;
-        d.currentResult.reset();
-        d.currentResult.leftPos = 40;
-        d.currentResult.rightPos = 229;
-        d.currentResult.hasBounds = true;
+        Judge d;
+        d.current.leftPos = 40;
+        d.current.rightPos = 229;
+        d.current.hasBounds = true;
         setReading(d, c.digits, c.sets, c.digitScore);
-        EXPECT_TRUE(d.finishDecode(c.angle));
-        const DecodeResult& r = d.bestResult;
+        EXPECT_TRUE(d.finish(c.type, true, c.angle));
+        const DecodeResult& r = d.best;
         EXPECT_EQ(r.valid, c.valid);
         EXPECT_EQ(r.promising, c.promising);
         EXPECT_EQ(r.bcType, c.bcType);
@@ -196,14 +197,13 @@ TEST(FinishDecode, ThresholdsTypesAndProbabilities) {
 }
 
 TEST(FinishDecode, NotReadyReportsNoBounds) {
-    BarcodeDecoder<float> d(0);
-    d.currentType = EAN13;
-    d.ready = false;
-    d.currentResult.leftPos = 40;
-    d.currentResult.rightPos = 229;
-    d.currentResult.hasBounds = true;
-    EXPECT_FALSE(d.finishDecode(0));
-    const DecodeResult& r = d.currentResult;
+    Judge d;
+    d.current.leftPos = 40;
+    d.current.rightPos = 229;
+    d.current.hasBounds = true;
+    setReading(d, "006381333931", ean13Sets, 0.9f); // a valid reading, not to be looked at
+    EXPECT_FALSE(d.finish(EAN13, false, 0));
+    const DecodeResult& r = d.current;
     EXPECT_FALSE(r.valid);
     EXPECT_FALSE(r.hasBounds);
     EXPECT_EQ(r.leftPos, 1.0f);
@@ -224,16 +224,13 @@ struct ListEntry {
 DecodeResult finishLists(std::vector<ListEntry> entries, float angle) {
     std::stable_sort(entries.begin(), entries.end(),
                      [](const ListEntry& a, const ListEntry& b) { return a.score > b.score; });
-    BarcodeDecoder<float> d(0);
-    d.currentType = EAN13;
-    d.ready = true;
-    d.currentResult.reset();
-    d.digitCandidates.assign(12, DigitResults());
+    Judge d;
+    d.lists.assign(12, DigitResults());
     for (const ListEntry& e : entries)
-        d.digitCandidates[std::size_t(e.position - 1)].results.push_back(
+        d.lists[std::size_t(e.position - 1)].results.push_back(
             candidate(e.digit, e.set, e.score, e.shift, e.shift));
-    d.finishDecode(angle);
-    return d.currentResult;
+    d.finish(EAN13, true, angle);
+    return d.current;
 }
 
 // Candidate lists met on a curved UPC-A symbol whose straightening left the

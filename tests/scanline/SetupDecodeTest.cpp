@@ -36,15 +36,18 @@ TEST(SetupDecode, GreyFrameGivesBandAroundCentreRow) {
     std::vector<unsigned char> pixels = rowCodedFrame(640, 480);
     d.setupDecode(view(pixels, 640, 480));
     ASSERT_TRUE(d.ready);
-    EXPECT_EQ(d.inputWidth, 640);
-    EXPECT_TRUE(d.grayInput);
-    ASSERT_EQ(d.bandGray.view.width, 640u);
-    ASSERT_EQ(d.bandGray.view.height, 5u);
-    for (uint32_t y = 0; y < 5; ++y) EXPECT_EQ(d.bandGray.view(0, y), float(237 + y));
-    EXPECT_EQ(d.resampledGray.view.width, 230u);
-    EXPECT_EQ(d.resampledGray.view.height, 5u);
-    expectInUnitRange(d.resampledGray.view);
-    EXPECT_EQ(d.bestResult.barcode, "-------------");
+    const PreparedBand band = d.bandPreparation().prepared();
+    EXPECT_EQ(band.inputWidth, 640);
+    EXPECT_TRUE(band.grayInput);
+    const KiroImageView<float>& cut = d.bandPreparation().cutGray();
+    ASSERT_EQ(cut.width, 640u);
+    ASSERT_EQ(cut.height, 5u);
+    for (uint32_t y = 0; y < 5; ++y) EXPECT_EQ(cut(0, y), float(237 + y));
+    EXPECT_EQ(band.gray.width, 230u);
+    EXPECT_EQ(band.gray.height, 5u);
+    expectInUnitRange(band.gray);
+    EXPECT_TRUE(band.red.empty());
+    EXPECT_EQ(d.best().barcode, "-------------");
 }
 
 TEST(SetupDecode, BandMustFitIntoTheFrame) {
@@ -62,7 +65,7 @@ TEST(SetupDecode, BandMustFitIntoTheFrame) {
         d.setupDecode(view(pixels, 640, 480));
         EXPECT_EQ(d.ready, c.fits);
         if (c.fits) {
-            EXPECT_EQ(d.bandGray.view(0, 0), c.firstRow);
+            EXPECT_EQ(d.bandPreparation().cutGray()(0, 0), c.firstRow);
         }
     }
 }
@@ -72,8 +75,8 @@ TEST(SetupDecode, LowFrameIsUsedWithAllItsRows) {
     std::vector<unsigned char> pixels = rowCodedFrame(640, 3);
     d.setupDecode(view(pixels, 640, 3));
     ASSERT_TRUE(d.ready);
-    EXPECT_EQ(d.bandGray.view.height, 3u);
-    EXPECT_EQ(d.resampledGray.view.height, 5u);
+    EXPECT_EQ(d.bandPreparation().cutGray().height, 3u);
+    EXPECT_EQ(d.bandPreparation().prepared().gray.height, 5u);
 }
 
 TEST(SetupDecode, ResampledWidthIsComputedAsTheResamplerDoes) {
@@ -84,7 +87,7 @@ TEST(SetupDecode, ResampledWidthIsComputedAsTheResamplerDoes) {
         d.setupDecode(view(pixels, w, 20));
         ASSERT_TRUE(d.ready);
         const uint32_t expected = uint32_t(std::ceil(float(w) * (230.0f / float(w))));
-        EXPECT_EQ(d.resampledGray.view.width, expected);
+        EXPECT_EQ(d.bandPreparation().prepared().gray.width, expected);
         if (w == 540 || w == 1080) {
             EXPECT_EQ(expected, 231u);
         }
@@ -110,11 +113,9 @@ TEST(SetupDecode, BadFramesClearReady) {
 // Every buffer of the decoder, for comparing addresses between frames.
 std::vector<const float*> buffers(const BarcodeDecoder<float>& d) {
     std::vector<const float*> all;
-    for (const ImagePair* p : {&d.bandRed, &d.bandGreen, &d.bandBlue, &d.bandGray, &d.resampledRed,
-                               &d.resampledGreen, &d.resampledBlue, &d.resampledGray, &d.sharpenScratchA,
-                               &d.sharpenScratchB, &d.rowWork, &d.rowStrip, &d.digitStrip, &d.centreWindow})
-        all.push_back(p->image.data);
-    for (const ImagePair& p : d.croppedRows) all.push_back(p.image.data);
+    auto add = [&](const ImagePair& p) { all.push_back(p.image.data); };
+    d.bandPreparation().visitBuffers(add);
+    d.rowMatcher().visitBuffers(add);
     return all;
 }
 
@@ -151,14 +152,15 @@ TEST(SetupDecode, EqualFramesReuseEveryBuffer) {
     // A narrower frame keeps the band images; the resampled ones follow W.
     std::vector<unsigned char> pixels = rowCodedFrame(640, 100);
     d.setupDecode(view(pixels, 640, 100));
-    const float* band = d.bandGray.image.data;
-    const float* resampled = d.resampledGray.image.data;
+    const BandPreparation& stage = d.bandPreparation();
+    const float* band = stage.cutGray().data;
+    const float* resampled = stage.prepared().gray.data;
     d.setupDecode(view(pixels, 600, 100)); // W stays 230
-    EXPECT_EQ(d.bandGray.image.data, band);
-    EXPECT_EQ(d.resampledGray.image.data, resampled);
+    EXPECT_EQ(stage.cutGray().data, band);
+    EXPECT_EQ(stage.prepared().gray.data, resampled);
     d.setupDecode(view(pixels, 540, 100)); // W becomes 231
-    EXPECT_EQ(d.bandGray.image.data, band);
-    EXPECT_EQ(d.resampledGray.view.width, 231u);
+    EXPECT_EQ(stage.cutGray().data, band);
+    EXPECT_EQ(stage.prepared().gray.width, 231u);
 }
 
 // A grey frame that needs bigger band images releases all four, and a later

@@ -1,4 +1,4 @@
-#include "scanline/BarcodeDecoder.h"
+#include "scanline/Sharpener.h"
 
 #include <gtest/gtest.h>
 
@@ -46,11 +46,12 @@ std::vector<float> referenceSharpen(const std::vector<float>& in, uint32_t w, ui
     return out;
 }
 
-// One decoder sharpens images whose sizes change from call to call (so its
+// One sharpener sharpens images whose sizes change from call to call (so its
 // scratch images are reframed, reused and reallocated); every pixel must
 // match the plain form to the bit.
 TEST(Sharpen, MatchesPlainUnsharpMaskBitForBit) {
-    BarcodeDecoder<float> d(0);
+    const BarcodeDecodeOptions options(0, 0.0f);
+    Sharpener d(options);
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> value(0.0f, 1.0f);
     const struct {
@@ -62,7 +63,7 @@ TEST(Sharpen, MatchesPlainUnsharpMaskBitForBit) {
         // Exact zeros and a negative zero exercise the signs of zero.
         pixels[0] = 0.0f;
         pixels[pixels.size() / 2] = -0.0f;
-        const std::vector<float> expected = referenceSharpen(pixels, size.w, size.h, d.sharpenKernel);
+        const std::vector<float> expected = referenceSharpen(pixels, size.w, size.h, d.kernel());
 
         std::vector<float> image = pixels;
         d.sharpen(KiroImageView<float>(size.w, size.h, size.w, image.data()));

@@ -5,8 +5,10 @@
 #include "image/CircularDewarp.h"
 #include "image/ConvertToGrayMeanWVar.h"
 #include "image/KiroImageOps.h"
-#include "image/LanczosResize.h"
-#include "scanline/BarcodeDecoder.h"
+#include "scanline/RowMatcher.h"
+
+#include "scanline/CentreIndex.h"
+#include "scanline/ReadingJudge.h"
 #include "symbology/SymbologyTables.h"
 
 #include <algorithm>
@@ -22,19 +24,24 @@ bool contains(const std::vector<BCDTypes>& types, BCDTypes type) {
 
 // The source planes hold rows top ... top + rows - 1 and columns
 // left ... left + n - 1.
-bool holdsWindow(const ImagePair& plane, int top, uint32_t rows, uint32_t left, uint32_t n) {
-    return plane.image.hasBuffer() && top >= 0 && uint64_t(top) + rows <= plane.view.height &&
-           uint64_t(left) + n <= plane.view.width;
+bool holdsWindow(const KiroImageView<float>& plane, int top, uint32_t rows, uint32_t left, uint32_t n) {
+    return plane.data != nullptr && top >= 0 && uint64_t(top) + rows <= plane.height &&
+           uint64_t(left) + n <= plane.width;
 }
 
 } // namespace
 
-bool BarcodeDecoder<float>::cutRowSet(unsigned short row, unsigned short left, uint32_t n) {
-    const bool colour = !grayInput;
+RowMatcher::RowMatcher(const BarcodeDecodeOptions& options_)
+    : options(options_), tables(options_), sharpener(options_) {
+    digitCandidates.resize(12);
+}
+
+bool RowMatcher::cutRowSet(const PreparedBand& band, unsigned short row, unsigned short left, uint32_t n) {
+    const bool colour = !band.grayInput;
     const uint32_t ph = options.patchHeight;
     const uint32_t b = options.sharpenKernelHalf;
     const int top = int(row) - int(options.patchHalfHeight);
-    const ImagePair* const sources[4] = {&resampledRed, &resampledGreen, &resampledBlue, &resampledGray};
+    const KiroImageView<float>* const sources[4] = {&band.red, &band.green, &band.blue, &band.gray};
     const int firstSource = colour ? 0 : 3;
     const int lastSource = colour ? 2 : 3;
     for (int i = firstSource; i <= lastSource; ++i)
@@ -44,17 +51,18 @@ bool BarcodeDecoder<float>::cutRowSet(unsigned short row, unsigned short left, u
     for (int i = firstSource; i <= lastSource; ++i) fit = fit && croppedRows[i].fits(n, ph, b);
     if (!fit) {
         // Sized for the whole band, so that later row sets of the frame fit.
-        const ImagePair& source = *sources[firstSource];
-        const uint32_t w = std::max(source.view.width, n);
-        const uint32_t h = std::max(source.view.height, ph);
+        const KiroImageView<float>& source = *sources[firstSource];
+        const uint32_t w = std::max(source.width, n);
+        const uint32_t h = std::max(source.height, ph);
         clearCroppedImages();
         for (ImagePair& p : croppedRows) p.allocate(w, h, b);
+        sharpener.reserve(w, h);
     }
     for (ImagePair& p : croppedRows) p.frame(n, ph, b);
 
     const KiroImageView<float>& gray = croppedRows[3].view;
     for (int i = firstSource; i <= lastSource; ++i) {
-        const KiroImageView<float> window = sources[i]->view.subView(left, uint32_t(top), n, ph);
+        const KiroImageView<float> window = sources[i]->subView(left, uint32_t(top), n, ph);
         copyView<float>(window, croppedRows[i].view);
         scale0to1<float>(croppedRows[i].view, croppedRows[i].view);
     }
@@ -65,18 +73,7 @@ bool BarcodeDecoder<float>::cutRowSet(unsigned short row, unsigned short left, u
     return true;
 }
 
-void BarcodeDecoder<float>::resetAttempt(BCDTypes type, unsigned short left, unsigned short right) {
-    clearCandidates(type);
-    bestReading.reset();
-    ready = true;
-    currentResult.reset();
-    currentResult.leftPos = float(left);
-    currentResult.rightPos = float(right);
-    currentResult.hasBounds = true;
-    currentResult.curvatureAngle = -1.0f;
-}
-
-void BarcodeDecoder<float>::alignCentre(BCDTypes type, int& bestX, float& score) {
+void RowMatcher::alignCentre(BCDTypes type, int& bestX, float& score) {
     const KiroImageView<float>& work = rowWork.view;
     const int W = int(work.width);
     centreScores.clear();
@@ -86,10 +83,10 @@ void BarcodeDecoder<float>::alignCentre(BCDTypes type, int& bestX, float& score)
         score = 0.0f;
         return;
     }
-    const KiroImageView<float>& guard = middlePatch.patch;
+    const KiroImageView<float>& guard = tables.middlePatch.patch;
     const int m = int(guard.width);
     const int hm = m / 2;
-    const int c0 = int(std::floor(float(W) * 0.5f + 0.5f)) - 1;
+    const int c0 = centreIndex(uint32_t(W));
     const int radius = 5 * options.moduleWidth;
     bestX = c0;
     score = -1.0f;
@@ -115,7 +112,7 @@ void BarcodeDecoder<float>::alignCentre(BCDTypes type, int& bestX, float& score)
     }
 }
 
-int BarcodeDecoder<float>::guardEchoes(int bestX, std::array<int, 2>& echoes) const {
+int RowMatcher::guardEchoes(int bestX, std::array<int, 2>& echoes) const {
     // The guard pattern (bar, then space and bar twice, then space and bar)
     // reappears two modules to the left when the last left-half character
     // ends in bar-space-bar, and two modules to the right when the first
@@ -147,7 +144,7 @@ int BarcodeDecoder<float>::guardEchoes(int bestX, std::array<int, 2>& echoes) co
     return count;
 }
 
-void BarcodeDecoder<float>::straighten(float angle, int bestX) {
+void RowMatcher::straighten(float angle, int bestX) {
     const KiroImageView<float>& work = rowWork.view;
     const int W = int(work.width);
     const float c = (float(W) + 1.0f) * 0.5f;
@@ -170,7 +167,7 @@ void BarcodeDecoder<float>::straighten(float angle, int bestX) {
                                              short(W), 0, rowStrip.view);
 }
 
-bool BarcodeDecoder<float>::splitAtCentre(int bestX) {
+bool RowMatcher::splitAtCentre(int bestX) {
     const KiroImageView<float>& work = rowWork.view;
     const KiroImageView<float>& strip = rowStrip.view;
     const uint32_t W = work.width;
@@ -200,7 +197,7 @@ bool BarcodeDecoder<float>::splitAtCentre(int bestX) {
     return true;
 }
 
-float BarcodeDecoder<float>::matchPositions(BCDTypes type, short shiftOffset, short secondShiftOffset,
+float RowMatcher::matchPositions(BCDTypes type, short shiftOffset, short secondShiftOffset,
                                             float angle, std::vector<DigitResults>& lists, bool stopAtEmpty) {
     const unsigned firstHalf = numFirstHalfDigits[type];
     const unsigned positions = numEncodedDigits[type];
@@ -212,8 +209,8 @@ float BarcodeDecoder<float>::matchPositions(BCDTypes type, short shiftOffset, sh
         const uint16_t start = uint16_t(options.moduleWidth * modules);
         DigitResults& list = lists[p - 1];
         list.results.clear();
-        decodeDigit(type, uint16_t(p), start, uint16_t(start + options.digitWidth - 1), shiftOffset,
-                    secondShiftOffset, angle, list);
+        decodeDigit(rowStrip.view, type, uint16_t(p), start, uint16_t(start + options.digitWidth - 1),
+                    shiftOffset, secondShiftOffset, angle, list);
         if (!list.results.empty()) {
             quality += list.results[0].score;
         } else if (stopAtEmpty) {
@@ -224,7 +221,7 @@ float BarcodeDecoder<float>::matchPositions(BCDTypes type, short shiftOffset, sh
     return quality;
 }
 
-void BarcodeDecoder<float>::mergeCandidates(BCDTypes type, const std::vector<DigitResults>& lists) {
+void RowMatcher::mergeCandidates(BCDTypes type, const std::vector<DigitResults>& lists) {
     const unsigned positions = numEncodedDigits[type];
     if (digitCandidates.size() < positions) digitCandidates.resize(positions);
     for (unsigned p = 0; p < positions && p < lists.size(); ++p)
@@ -233,7 +230,7 @@ void BarcodeDecoder<float>::mergeCandidates(BCDTypes type, const std::vector<Dig
                                    options.rowMergeMaxCount);
 }
 
-LanczosWorkspace& BarcodeDecoder<float>::rowWorkspace(uint32_t sourceWidth, uint32_t width) {
+LanczosWorkspace& RowMatcher::rowWorkspace(uint32_t sourceWidth, uint32_t width) {
     // The resampler rebuilds a table whose sizes differ from the call's, so
     // the choice of table changes no result, only how often taps are built.
     for (LanczosWorkspace& w : rowLanczos) {
@@ -268,7 +265,7 @@ void copyRows(const std::vector<float>& dense, const KiroImageView<float>& view)
 
 } // namespace
 
-void BarcodeDecoder<float>::sharpenRowSet(const KiroImageView<float>& gray) {
+void RowMatcher::sharpenRowSet(const KiroImageView<float>& gray) {
     // Equal pixels, bit for bit, sharpen to equal pixels.
     if (gray.width == lastRowSetWidth && lastRowSet.size() == std::size_t(gray.width) * gray.height &&
         rowsEqual(gray, lastRowSet)) {
@@ -277,159 +274,133 @@ void BarcodeDecoder<float>::sharpenRowSet(const KiroImageView<float>& gray) {
     }
     lastRowSetWidth = 0; // until both copies are complete
     copyRows(gray, lastRowSet);
-    sharpen(gray);
+    sharpener.sharpen(gray);
     scale0to1<float>(gray, gray);
     copyRows(gray, lastSharpenedRowSet);
     lastRowSetWidth = gray.width;
 }
 
-bool BarcodeDecoder<float>::decodeRow(BCDTypes type, unsigned short row, unsigned short left,
-                                      unsigned short right, short shiftOffset, short secondShiftOffset,
-                                      bool singlePass) {
+bool RowMatcher::prepareRow(const PreparedBand& band, BCDTypes type, unsigned short row, unsigned short left,
+                            unsigned short right) {
     if (!isBCDType(type) || left > right) return false;
     const uint32_t n = uint16_t(right - left + 1);
-    bool result = false;
-    if (cutRowSet(row, left, n)) {
-        const KiroImageView<float>& gray = croppedRows[3].view;
-        sharpenRowSet(gray);
+    if (!cutRowSet(band, row, left, n)) return false;
+    const KiroImageView<float>& gray = croppedRows[3].view;
+    sharpenRowSet(gray);
 
-        const uint32_t W = options.symbolWidth[type];
-        const uint32_t H = options.patchHeight;
-        // The types' nominal widths differ; the images keep the largest size
-        // asked for, so that the types of a frame stream do not reallocate
-        // them in turn. Nothing reads outside the view.
-        const uint32_t b = options.sharpenKernelHalf;
-        if (rowWork.fits(W, H, b) && rowStrip.fits(W, H, b)) {
-            rowWork.frame(W, H, b);
-            rowStrip.frame(W, H, b);
-        } else {
-            rowWork.release();
-            rowStrip.release();
-            rowWork.allocate(W, H, b);
-            rowStrip.allocate(W, H, b);
-        }
-        result =
-            resizeImageKiroLanczos<float>(gray, rowWork.view, options.antialias, rowWorkspace(gray.width, W));
-        if (result) {
-            scale0to1<float>(rowWork.view, rowWork.view);
-            if (!activeAngles.empty())
-                result = decodeAngles(type, left, right, shiftOffset, secondShiftOffset, singlePass);
-        }
+    const uint32_t W = options.symbolWidth[type];
+    const uint32_t H = options.patchHeight;
+    // The types' nominal widths differ; the images keep the largest size
+    // asked for, so that the types of a frame stream do not reallocate
+    // them in turn. Nothing reads outside the view.
+    const uint32_t b = options.sharpenKernelHalf;
+    if (rowWork.fits(W, H, b) && rowStrip.fits(W, H, b)) {
+        rowWork.frame(W, H, b);
+        rowStrip.frame(W, H, b);
+    } else {
+        rowWork.release();
+        rowStrip.release();
+        rowWork.allocate(W, H, b);
+        rowStrip.allocate(W, H, b);
     }
+    const bool result =
+        resizeImageKiroLanczos<float>(gray, rowWork.view, options.antialias, rowWorkspace(gray.width, W));
+    if (result) scale0to1<float>(rowWork.view, rowWork.view);
 
     for (ImagePair& p : croppedRows)
         if (p.image.hasBuffer()) fill<float>(p.view, 0.0f);
     return result;
 }
 
-int BarcodeDecoder<float>::strongestPlacement(BCDTypes type, int count) {
+int RowMatcher::strongestPlacement(BCDTypes type, int count, ReadingJudge& judge) {
     // The candidates of each placement are enumerated on their own; the
     // placement with the highest-scoring valid reading wins, the first (the
-    // best-matching guard) when none reads. The lists are swapped in and out,
-    // so nothing is copied.
-    const bool wasReady = ready;
+    // best-matching guard) when none reads.
     int chosen = 0;
     bool found = false;
     float bestScore = 0.0f;
     for (int g = 0; g < count; ++g) {
-        std::vector<DigitResults>& lists = placementCandidates[std::size_t(g)];
-        digitCandidates.swap(lists);
-        ready = true;
-        generateAllValidEncodings(type);
-        if (ready && (!found || bestReading.score > bestScore)) {
+        if (judge.generateAllValidEncodings(type, placementCandidates[std::size_t(g)]) &&
+            (!found || judge.bestReading.score > bestScore)) {
             found = true;
-            bestScore = bestReading.score;
+            bestScore = judge.bestReading.score;
             chosen = g;
         }
-        digitCandidates.swap(lists);
     }
-    ready = wasReady;
     return chosen;
 }
 
-void BarcodeDecoder<float>::finishAttempt(float angle) {
-    // The probability that ranks two valid results is capped at 1, so of two
-    // strong readings the first would stay; the higher score wins instead.
-    const bool wasValid = bestResult.valid;
-    if (!finishDecode(angle) && wasValid && currentResult.valid && currentResult.score > bestResult.score)
-        bestResult = currentResult;
+float RowMatcher::bandColumn(float leftPos, float rightPos, int x, int W) {
+    return leftPos + (rightPos - leftPos) * float(x) / float(W);
 }
 
-bool BarcodeDecoder<float>::decodeAngles(BCDTypes type, unsigned short left, unsigned short right,
-                                         short shiftOffset, short secondShiftOffset, bool singlePass) {
-    const KiroImageView<float>& work = rowWork.view;
-    const int W = int(work.width);
+RowAlignment RowMatcher::alignRow(BCDTypes type) {
+    const int W = int(rowWork.view.width);
     const float c = (float(W) + 1.0f) * 0.5f;
     const int lower = int(std::floor(c));
     const int upper = int(std::ceil(c));
-    const bool canStraighten = lower >= 2 && upper < W;
-    const DecodeResult& r = currentResult;
-    auto at = [&](int x) { return r.leftPos + (r.rightPos - r.leftPos) * float(x) / float(W); };
-
-    // rowWork is the same for every angle, and so is its alignment.
-    int bestX = 0;
-    float score = 0.0f;
-    alignCentre(type, bestX, score);
+    RowAlignment a;
+    a.canStraighten = lower >= 2 && upper < W;
+    alignCentre(type, a.bestX, a.score);
 
     // A flat symbol stretched between its edges has its centre guard within
     // about a module of the middle column. A best match further out is an
     // echo of the guard (see guardEchoes), and splitting there would misplace
     // every digit of both halves, so the strip is then read as stretched.
-    const int c0 = int(std::floor(float(W) * 0.5f + 0.5f)) - 1;
-    const bool flatAligned =
-        score >= options.minAlignmentScoreFlat && std::abs(bestX - c0) <= int(options.moduleWidth);
+    a.flatAligned = a.score >= options.minAlignmentScoreFlat &&
+                    std::abs(a.bestX - centreIndex(uint32_t(W))) <= int(options.moduleWidth);
 
     // On a curved symbol the guard may lie well off the middle (a label turned
     // away from the cylinder's axis), so every match within the search is
     // allowed; when an echo rivals it, the symbol is straightened around both
     // and the placement that reads better is kept.
-    std::array<int, 3> guards{bestX, bestX, bestX};
-    int guardCount = 1;
-    if (score >= options.minAlignmentScoreCurved && canStraighten) {
+    a.guards = {a.bestX, a.bestX, a.bestX};
+    a.guardCount = 1;
+    if (a.score >= options.minAlignmentScoreCurved && a.canStraighten) {
         std::array<int, 2> echoes{};
-        const int n = guardEchoes(bestX, echoes);
-        for (int i = 0; i < n; ++i) guards[std::size_t(guardCount++)] = echoes[std::size_t(i)];
+        const int n = guardEchoes(a.bestX, echoes);
+        for (int i = 0; i < n; ++i) a.guards[std::size_t(a.guardCount++)] = echoes[std::size_t(i)];
     }
+    return a;
+}
 
-    // The lists matched for one angle are the only ones enumerated when each
-    // angle is enumerated on its own, or when this row, its edges and its
-    // angle are the only ones the walk over the band tries; then a position
-    // without a candidate settles that nothing reads, and the positions after
-    // it need not be matched. Of rival guard placements each is enumerated,
-    // so they are all matched in full.
-    const bool onlyContribution =
-        singlePass || (options.extraRowSets == 0 && options.edgeJitter == 0 && activeAngles.size() == 1);
-
-    for (float angle : activeAngles) {
-        if (singlePass) resetAttempt(type, left, right);
-        const bool curved = angle > 0 && score >= options.minAlignmentScoreCurved && canStraighten;
-        int chosen = 0;
-        if (curved) {
-            for (int g = 0; g < guardCount; ++g) {
-                straighten(angle, guards[std::size_t(g)]);
-                matchPositions(type, shiftOffset, secondShiftOffset, angle,
-                               placementCandidates[std::size_t(g)], onlyContribution && guardCount == 1);
-            }
-            if (guardCount > 1) chosen = strongestPlacement(type, guardCount);
-            currentResult.warpCentre = at(guards[std::size_t(chosen)]);
-        } else {
-            if (angle <= 0 && flatAligned && splitAtCentre(bestX)) {
-                currentResult.warpCentre = at(bestX);
-            } else {
-                currentResult.warpCentre = r.leftPos + (r.rightPos - r.leftPos) * 0.5f;
-                copyView<float>(work, rowStrip.view);
-            }
-            matchPositions(type, shiftOffset, secondShiftOffset, angle, placementCandidates[0],
-                           onlyContribution);
+float RowMatcher::matchAngle(BCDTypes type, float angle, short shiftOffset, short secondShiftOffset,
+                             const RowAlignment& a, bool onlyContribution, ReadingJudge& judge, float leftPos,
+                             float rightPos) {
+    const KiroImageView<float>& work = rowWork.view;
+    const int W = int(work.width);
+    const bool curved = angle > 0 && a.score >= options.minAlignmentScoreCurved && a.canStraighten;
+    int chosen = 0;
+    float warpCentre = 0.0f;
+    if (curved) {
+        for (int g = 0; g < a.guardCount; ++g) {
+            straighten(angle, a.guards[std::size_t(g)]);
+            matchPositions(type, shiftOffset, secondShiftOffset, angle, placementCandidates[std::size_t(g)],
+                           onlyContribution && a.guardCount == 1);
         }
-        mergeCandidates(type, placementCandidates[std::size_t(chosen)]);
-        if (!singlePass) continue;
-        finishAttempt(angle);
-        // A valid flat reading ends the row. The curved angles are all tried
-        // and the best-scoring valid reading is kept: an angle next to the
-        // symbol's own can straighten it well enough for a valid reading that
-        // is weaker than the right angle's, or wrong.
-        if (angle <= 0 && bestResult.valid) return true;
+        if (a.guardCount > 1) chosen = strongestPlacement(type, a.guardCount, judge);
+        warpCentre = bandColumn(leftPos, rightPos, a.guards[std::size_t(chosen)], W);
+    } else {
+        if (angle <= 0 && a.flatAligned && splitAtCentre(a.bestX)) {
+            warpCentre = bandColumn(leftPos, rightPos, a.bestX, W);
+        } else {
+            warpCentre = leftPos + (rightPos - leftPos) * 0.5f;
+            copyView<float>(work, rowStrip.view);
+        }
+        matchPositions(type, shiftOffset, secondShiftOffset, angle, placementCandidates[0], onlyContribution);
     }
-    return singlePass ? bestResult.valid : true;
+    mergeCandidates(type, placementCandidates[std::size_t(chosen)]);
+    return warpCentre;
+}
+
+void RowMatcher::clearCandidates(BCDTypes type) {
+    // Lists are emptied, never destroyed, so that their storage is kept; the
+    // vector is only grown.
+    for (DigitResults& list : digitCandidates) list.results.clear();
+    if (isBCDType(type) && digitCandidates.size() < numEncodedDigits[type])
+        digitCandidates.resize(numEncodedDigits[type]);
+}
+
+void RowMatcher::clearCroppedImages() {
+    for (ImagePair& p : croppedRows) p.release();
 }

@@ -1,22 +1,20 @@
-// Digit matching: correlating one digit's strip of the row strip with the
+// Digit matching: correlating one digit's strip of a row strip with the
 // patches allowed at its position.
 
 #include "image/KiroImageOps.h"
-#include "scanline/BarcodeDecoder.h"
+#include "scanline/RowMatcher.h"
 #include "symbology/SymbologyTables.h"
 
 #include <algorithm>
 #include <cstddef>
 
-void BarcodeDecoder<float>::decodeDigit(BCDTypes type, unsigned short position, unsigned short startColumn,
-                                        unsigned short /*endColumn*/, short shiftOffset,
-                                        short secondShiftOffset, float curvatureAngle,
-                                        DigitResults& results) {
+void RowMatcher::decodeDigit(const KiroImageView<float>& strip, BCDTypes type, unsigned short position,
+                             unsigned short startColumn, unsigned short /*endColumn*/, short shiftOffset,
+                             short secondShiftOffset, float curvatureAngle, DigitResults& results) {
     if (!isBCDType(type) || position < 1 || position > 12) return;
-    const std::vector<uint16_t>& allowed = positionEncodings[type][position - 1].allowedEncodings;
+    const std::vector<uint16_t>& allowed = tables.positionEncodings[type][position - 1].allowedEncodings;
     const uint32_t dw = options.digitWidth;
     const uint32_t ph = options.patchHeight;
-    const KiroImageView<float>& strip = rowStrip.view;
     if (allowed.empty() || strip.height < ph) return;
 
     int16_t r = int16_t(options.digitSearchRange);
@@ -60,7 +58,7 @@ void BarcodeDecoder<float>::decodeDigit(BCDTypes type, unsigned short position, 
                 const std::vector<DigitResult>& held = offsetCandidates.results;
                 if (held.size() >= options.positionMaxCount && !held.empty() && score <= held.back().score)
                     continue;
-                const BarcodeEncodingsAndPatches<float>& patch = digitPatches[batchEncodings[i]];
+                const BarcodeEncodingsAndPatches<float>& patch = tables.digitPatches[batchEncodings[i]];
                 DigitResult candidate;
                 candidate.digit = patch.digit;
                 candidate.encoding = batchEncodings[i];
@@ -73,7 +71,7 @@ void BarcodeDecoder<float>::decodeDigit(BCDTypes type, unsigned short position, 
             count = 0;
         };
         for (uint16_t k : allowed) {
-            const BarcodeEncodingsAndPatches<float>& patch = digitPatches[k];
+            const BarcodeEncodingsAndPatches<float>& patch = tables.digitPatches[k];
             if (patch.patch.width != dw + 2 || patch.patch.height != ph) continue;
             batchEncodings[count] = k;
             batchPatches[count] = &patch.patch;
