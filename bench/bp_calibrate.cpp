@@ -49,12 +49,12 @@ using namespace BeliefPropagation;
 using Value = ProbabilityLogStored32;
 using Potential = BPPotential<Value>;
 
-constexpr int kPositions = 15;
-constexpr int kCandidates = 5;
-constexpr int kShifts = 7;
+constexpr int positions = 15;
+constexpr int candidates = 5;
+constexpr int shiftCount = 7;
 
 bool is_guard(int i) {
-    return i == 0 || i == kPositions / 2 || i == kPositions - 1;
+    return i == 0 || i == positions / 2 || i == positions - 1;
 }
 
 struct Chain {
@@ -65,29 +65,29 @@ struct Chain {
     BPFactorGraph<Value> graph;
 
     Chain() {
-        for (int i = 0; i < kPositions; ++i) {
-            std::vector<float> symbols(is_guard(i) ? 1 : kCandidates), shifts(kShifts);
+        for (int i = 0; i < positions; ++i) {
+            std::vector<float> symbols(is_guard(i) ? 1 : candidates), shifts(shiftCount);
             for (size_t s = 0; s < symbols.size(); ++s) symbols[s] = static_cast<float>(s);
-            for (int s = 0; s < kShifts; ++s) shifts[s] = (s - kShifts / 2) * 0.25f;
+            for (int s = 0; s < shiftCount; ++s) shifts[s] = (s - shiftCount / 2) * 0.25f;
             variables.emplace_back(2 * i, "p" + std::to_string(i), symbols);
             variables.emplace_back(2 * i + 1, "x" + std::to_string(i), shifts);
         }
-        potentials.reserve(3 * kPositions);
-        factors.reserve(kPositions);
-        for (int i = 0; i < kPositions; ++i) {
+        potentials.reserve(3 * positions);
+        factors.reserve(positions);
+        for (int i = 0; i < positions; ++i) {
             BPVariable* symbol = &variables[2 * i];
             BPVariable* shift = &variables[2 * i + 1];
             BPVariableSet scope{symbol, shift};
-            if (i + 1 < kPositions) scope.insert({&variables[2 * i + 2], &variables[2 * i + 3]});
+            if (i + 1 < positions) scope.insert({&variables[2 * i + 2], &variables[2 * i + 3]});
             factors.emplace_back(i, "factor" + std::to_string(i), scope);
             add(factors.back(), symbol, shift);
-            if (i + 1 < kPositions) {
+            if (i + 1 < positions) {
                 add(factors.back(), symbol, &variables[2 * i + 2]);
                 add(factors.back(), shift, &variables[2 * i + 3]);
             }
             graph.add_factor(&factors.back());
         }
-        for (int i = 0; i + 1 < kPositions; ++i) graph.connect_factors(i, i + 1);
+        for (int i = 0; i + 1 < positions; ++i) graph.connect_factors(i, i + 1);
 
         std::mt19937 rng(7);
         std::normal_distribution<float> score(-20.0f, 5.0f);

@@ -8,9 +8,9 @@
 namespace synth {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double pi = 3.14159265358979323846;
 // Beyond this sigma, in pixels, three box blurs stand for the Gaussian.
-constexpr double kMaxKernelSigma = 3.0;
+constexpr double maxKernelSigma = 3.0;
 
 // Mixes `colour` into pixel (x, y) by `coverage`.
 void blend(Canvas& c, int x, int y, const Rgb& colour, double coverage) {
@@ -131,11 +131,11 @@ void blurBothAxes(Canvas& c, Blur blur) {
         blur(items, c.width, nc, scratch);
         std::copy(items.begin(), items.end(), row);
     }
-    constexpr size_t kBlock = 1024;
-    items.resize(kBlock * static_cast<size_t>(c.height));
+    constexpr size_t block = 1024;
+    items.resize(block * static_cast<size_t>(c.height));
     scratch.resize(items.size());
-    for (size_t first = 0; first < rowValues; first += kBlock) {
-        const size_t lane = std::min(kBlock, rowValues - first);
+    for (size_t first = 0; first < rowValues; first += block) {
+        const size_t lane = std::min(block, rowValues - first);
         for (int y = 0; y < c.height; ++y) {
             const float* in = c.levels.data() + static_cast<size_t>(y) * rowValues + first;
             std::copy(in, in + lane,
@@ -223,7 +223,7 @@ void paintQuad(Canvas& c, const std::array<Point, 4>& q, const Rgb& colour) {
 }
 
 std::array<Point, 4> turnedRect(Point centre, double degrees, double u0, double u1, double v0, double v1) {
-    const double a = degrees * kPi / 180.0, ca = std::cos(a), sa = std::sin(a);
+    const double a = degrees * pi / 180.0, ca = std::cos(a), sa = std::sin(a);
     auto at = [&](double u, double v) {
         return Point{centre.x + ca * u - sa * v, centre.y + sa * u + ca * v};
     };
@@ -232,7 +232,7 @@ std::array<Point, 4> turnedRect(Point centre, double degrees, double u0, double 
 
 void blurCanvas(Canvas& c, double sigma) {
     if (!(sigma > 0.0)) return;
-    if (sigma <= kMaxKernelSigma) {
+    if (sigma <= maxKernelSigma) {
         const std::vector<double> w = kernel(sigma);
         blurBothAxes(c,
                      [&w](std::vector<double>& items, int length, size_t lane, std::vector<double>& scratch) {

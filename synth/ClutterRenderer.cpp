@@ -12,9 +12,9 @@
 namespace synth {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double pi = 3.14159265358979323846;
 // Modules of an EAN-13 from its first bar to its last: the blur's unit.
-constexpr double kReferenceModules = 95.0;
+constexpr double referenceModules = 95.0;
 
 // The scene's levels: dark ink and stripes, light paper and labels, and the
 // background around them.
@@ -189,7 +189,7 @@ void drawTexture(Canvas& c, Random& r, const Palette& p) {
     const Octaves noise{r.next(), r.uniform(0.05, 0.4) * std::max(c.width, c.height), r.uniform(0.55, 0.75)};
     const Octaves fine{r.next(), r.uniform(4.0, 16.0), 0.5};
     const bool grain = r.uniform() < 0.5;
-    const double angle = r.uniform(0.0, kPi), spacing = r.uniform(6.0, 40.0);
+    const double angle = r.uniform(0.0, pi), spacing = r.uniform(6.0, 40.0);
     const double warp = r.uniform(1.0, 4.0), stretch = r.uniform(4.0, 12.0), contrast = r.uniform(0.4, 1.0);
     const double ca = std::cos(angle), sa = std::sin(angle);
     for (int y = y0; y < y1; ++y)
@@ -198,7 +198,7 @@ void drawTexture(Canvas& c, Random& r, const Palette& p) {
             if (grain) {
                 const double along = ca * x + sa * y, across = -sa * x + ca * y;
                 const double rings =
-                    std::sin(2.0 * kPi * (across / spacing + warp * noise.at(along / stretch, across)));
+                    std::sin(2.0 * pi * (across / spacing + warp * noise.at(along / stretch, across)));
                 n = 0.7 * rings + 0.5 * fine.at(x, y);
             } else {
                 n = 1.6 * noise.at(x, y); // octaves of value noise stay mostly within +-0.6
@@ -293,7 +293,7 @@ const char* clutterName(Clutter kind) {
 }
 
 std::optional<Clutter> parseClutter(std::string_view name) {
-    for (Clutter kind : kClutterKinds)
+    for (Clutter kind : clutterKinds)
         if (name == clutterName(kind)) return kind;
     return std::nullopt;
 }
@@ -328,7 +328,7 @@ std::optional<Frame> renderClutter(Clutter kind, const RenderSettings& settings,
         break;
     }
     Frame f;
-    f.moduleWidth = s.moduleWidth > 0.0 ? s.moduleWidth : s.span * s.width / kReferenceModules;
+    f.moduleWidth = s.moduleWidth > 0.0 ? s.moduleWidth : s.span * s.width / referenceModules;
     f.blurSigma = std::hypot(s.blur, s.defocus) * f.moduleWidth;
     blurCanvas(canvas, f.blurSigma);
 

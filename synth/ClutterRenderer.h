@@ -34,7 +34,7 @@
 namespace synth {
 
 enum class Clutter { Text, Texture, Stripes, RandomBars };
-constexpr std::array<Clutter, 4> kClutterKinds = {Clutter::Text, Clutter::Texture, Clutter::Stripes,
+constexpr std::array<Clutter, 4> clutterKinds = {Clutter::Text, Clutter::Texture, Clutter::Stripes,
                                                   Clutter::RandomBars};
 
 // "text", "texture", "stripes", "random-bars".

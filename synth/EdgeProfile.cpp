@@ -8,26 +8,26 @@ namespace synth {
 namespace {
 
 // G(t) = t Phi(t) + phi(t) and its derivative G'(t) = Phi(t), tabulated on
-// [-kRange, kRange]; beyond it G is 0 on the left and t on the right to double
+// [-range, range]; beyond it G is 0 on the left and t on the right to double
 // precision. Cubic Hermite interpolation on this grid is within 3e-13 of G:
 // the bound is h^4 / 384 times the largest fourth derivative of G, which is
-// phi''(0) = -0.4 in magnitude, with h = 1 / kStepsPerUnit.
-constexpr double kRange = 8.0;
-constexpr int kStepsPerUnit = 256;
-constexpr int kTableSize = static_cast<int>(2 * kRange * kStepsPerUnit) + 1;
+// phi''(0) = -0.4 in magnitude, with h = 1 / stepsPerUnit.
+constexpr double range = 8.0;
+constexpr int stepsPerUnit = 256;
+constexpr int tableSize = static_cast<int>(2 * range * stepsPerUnit) + 1;
 
 struct RampSample {
     double g;   // G(t)
     double cdf; // Phi(t)
 };
 
-const std::array<RampSample, kTableSize>& rampTable() {
-    static const std::array<RampSample, kTableSize> table = [] {
-        std::array<RampSample, kTableSize> t{};
+const std::array<RampSample, tableSize>& rampTable() {
+    static const std::array<RampSample, tableSize> table = [] {
+        std::array<RampSample, tableSize> t{};
         const double invSqrt2 = 1.0 / std::sqrt(2.0);
         const double invSqrt2Pi = 0.3989422804014327;
-        for (int i = 0; i < kTableSize; ++i) {
-            double x = -kRange + static_cast<double>(i) / kStepsPerUnit;
+        for (int i = 0; i < tableSize; ++i) {
+            double x = -range + static_cast<double>(i) / stepsPerUnit;
             double cdf = 0.5 * std::erfc(-x * invSqrt2);
             double pdf = invSqrt2Pi * std::exp(-0.5 * x * x);
             t[i] = {x * cdf + pdf, cdf};
@@ -38,9 +38,9 @@ const std::array<RampSample, kTableSize>& rampTable() {
 }
 
 // Below this blur the edges are taken as sharp steps.
-constexpr double kSharpSigma = 1e-6;
+constexpr double sharpSigma = 1e-6;
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double pi = 3.14159265358979323846;
 
 // Moments of the line-spread function of the unit disk, p(u) = (2 / pi)
 // sqrt(1 - u^2) on [-1, 1], integrated from -1 to u: its mass, and its first
@@ -53,9 +53,9 @@ DiskMoments diskMomentsTo(double u) {
     const double root = std::sqrt(std::max(0.0, 1.0 - u * u));
     const double arc = std::asin(u);
     DiskMoments m;
-    m.mass = 0.5 + (u * root + arc) / kPi;
-    m.first = -(2.0 / (3.0 * kPi)) * root * root * root;
-    m.second = (u * (2.0 * u * u - 1.0) * root + arc + 0.5 * kPi) / (4.0 * kPi);
+    m.mass = 0.5 + (u * root + arc) / pi;
+    m.first = -(2.0 / (3.0 * pi)) * root * root * root;
+    m.second = (u * (2.0 * u * u - 1.0) * root + arc + 0.5 * pi) / (4.0 * pi);
     return m;
 }
 
@@ -69,8 +69,8 @@ LineSpread LineSpread::gaussian(double sigma) {
 
 LineSpread LineSpread::defocus(double sigma, double extraSigma) {
     if (!(sigma > 0.0)) return gaussian(extraSigma);
-    const double r = kDefocusRadiusPerSigma * sigma;
-    const double g = kDefocusGaussPerSigma * sigma;
+    const double r = defocusRadiusPerSigma * sigma;
+    const double g = defocusGaussPerSigma * sigma;
     const double smallVariance = g * g + extraSigma * extraSigma;
     // Slices of the unit disk no wider than half the small sigma (in units of
     // r): 24 for the defocus alone.
@@ -100,12 +100,12 @@ TabulatedSpread::TabulatedSpread(const LineSpread& spread) {
     // right (as far as blurredRampIntegral tells).
     double reach = 0.0, smallest = 0.0;
     for (const auto& p : spread.parts) {
-        reach = std::max(reach, std::abs(p.offset) + kRange * p.sigma);
-        smallest = p.sigma > kSharpSigma && (smallest == 0.0 || p.sigma < smallest) ? p.sigma : smallest;
+        reach = std::max(reach, std::abs(p.offset) + range * p.sigma);
+        smallest = p.sigma > sharpSigma && (smallest == 0.0 || p.sigma < smallest) ? p.sigma : smallest;
         mean_ += p.weight * p.offset;
     }
     const int steps =
-        smallest > 0.0 ? static_cast<int>(std::ceil(2.0 * reach / (smallest / kTableStepsPerSigma))) : 1;
+        smallest > 0.0 ? static_cast<int>(std::ceil(2.0 * reach / (smallest / tableStepsPerSigma))) : 1;
     step_ = 2.0 * reach / steps;
     reach_ = reach + 1e-9;
     lo_ = -reach;
@@ -116,7 +116,7 @@ TabulatedSpread::TabulatedSpread(const LineSpread& spread) {
         double g = 0.0, cdf = 0.0;
         for (const auto& p : spread.parts) {
             g += p.weight * blurredRampIntegral(u - p.offset, p.sigma);
-            cdf += p.weight * (p.sigma > kSharpSigma ? 0.5 * std::erfc(-(u - p.offset) / p.sigma * invSqrt2)
+            cdf += p.weight * (p.sigma > sharpSigma ? 0.5 * std::erfc(-(u - p.offset) / p.sigma * invSqrt2)
                                                      : (u > p.offset ? 1.0 : 0.0));
         }
         table_[static_cast<size_t>(i)] = {g, cdf};
@@ -138,17 +138,17 @@ double TabulatedSpread::rampIntegral(double u) const {
 }
 
 double blurredRampIntegral(double u, double sigma) {
-    if (sigma <= kSharpSigma) return u > 0.0 ? u : 0.0;
+    if (sigma <= sharpSigma) return u > 0.0 ? u : 0.0;
     double t = u / sigma;
-    if (t <= -kRange) return 0.0;
-    if (t >= kRange) return u;
-    double p = (t + kRange) * kStepsPerUnit;
-    int i = std::min(static_cast<int>(p), kTableSize - 2);
+    if (t <= -range) return 0.0;
+    if (t >= range) return u;
+    double p = (t + range) * stepsPerUnit;
+    int i = std::min(static_cast<int>(p), tableSize - 2);
     double f = p - i;
     const RampSample& a = rampTable()[i];
     const RampSample& b = rampTable()[i + 1];
     // Hermite basis on [0, 1]; the slopes are scaled by the grid step.
-    constexpr double h = 1.0 / kStepsPerUnit;
+    constexpr double h = 1.0 / stepsPerUnit;
     double f2 = f * f, f3 = f2 * f;
     double g = (2 * f3 - 3 * f2 + 1) * a.g + (f3 - 2 * f2 + f) * h * a.cdf + (3 * f2 - 2 * f3) * b.g +
                (f3 - f2) * h * b.cdf;
@@ -203,7 +203,7 @@ void sampleEdges(const Edges& edges, double x0, double step, double cellWidth, d
 void EdgeProfile::sample(double x0, double step, double cellWidth, double sigma,
                          std::vector<double>& out) const {
     // An edge further than `reach` from the cell is a plain step there.
-    const double reach = (sigma > kSharpSigma ? kRange * sigma : 0.0) + 1e-9;
+    const double reach = (sigma > sharpSigma ? range * sigma : 0.0) + 1e-9;
     sampleEdges(
         edges_, x0, step, cellWidth, reach, [sigma](double u) { return blurredRampIntegral(u, sigma); }, out);
 }

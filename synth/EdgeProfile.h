@@ -18,21 +18,21 @@
 namespace synth {
 
 // Defocus: the point-spread function of an out-of-focus lens is taken as a
-// uniform disk of radius r = kDefocusRadiusPerSigma * s convolved with a
-// Gaussian of sigma kDefocusGaussPerSigma * s, where s is its sigma
+// uniform disk of radius r = defocusRadiusPerSigma * s convolved with a
+// Gaussian of sigma defocusGaussPerSigma * s, where s is its sigma
 // equivalent: the sigma of the Gaussian edge that fits the defocused edge
 // best in least squares (Phi(x / sigma) against the continuous edge, summed
 // over the whole line, the edge's centre and levels fixed). Across straight
 // edges the disk acts through its line-spread function,
 // (2 / (pi r^2)) sqrt(r^2 - x^2) for |x| < r.
-constexpr double kDefocusGaussPerSigma = 0.3;
-// Computed once numerically for kDefocusGaussPerSigma = 0.3 (bisection on r
+constexpr double defocusGaussPerSigma = 0.3;
+// Computed once numerically for defocusGaussPerSigma = 0.3 (bisection on r
 // of a golden-section least-squares fit on a 0.004 grid over +-8 s): the
 // fitted sigma is s to 1e-6. The point-spread function's standard deviation,
 // sqrt(r^2 / 4 + (0.3 s)^2), is then 0.936 s: the defocused edge is a
 // steadier ramp than a Gaussian edge, without long tails, and the best
 // fitting Gaussian edge is a little wider than the function's moments say.
-constexpr double kDefocusRadiusPerSigma = 1.7741568;
+constexpr double defocusRadiusPerSigma = 1.7741568;
 
 // A line-spread function as a weighted sum of Gaussians: part k is a
 // Gaussian of standard deviation sigma centred at offset, carrying `weight`
@@ -50,7 +50,7 @@ struct LineSpread {
 
     // One Gaussian (sigma 0 = sharp).
     static LineSpread gaussian(double sigma);
-    // Defocus of sigma equivalent `sigma` (see kDefocusRadiusPerSigma): the
+    // Defocus of sigma equivalent `sigma` (see defocusRadiusPerSigma): the
     // disk's line-spread function cut into slices no wider than half the
     // small Gaussian's sigma, each slice a Gaussian at its centroid carrying
     // its share of the disk, of sigma sqrt(g^2 + v) where g is the small
@@ -78,7 +78,7 @@ public:
     double reach() const { return reach_; }
 
 private:
-    static constexpr double kTableStepsPerSigma = 32.0;
+    static constexpr double tableStepsPerSigma = 32.0;
     struct Sample {
         double g;   // ramp integral
         double cdf; // blurred step, its derivative

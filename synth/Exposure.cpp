@@ -6,7 +6,7 @@
 namespace synth {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double pi = 3.14159265358979323846;
 
 // The mean over each pixel column of the glare band, in grey levels.
 std::vector<double> glareColumns(const RenderSettings& s) {
@@ -16,7 +16,7 @@ std::vector<double> glareColumns(const RenderSettings& s) {
     const double centre = (s.rotate180 ? 1.0 - s.glareX : s.glareX) * s.width;
     const double invSqrt2 = 1.0 / std::sqrt(2.0);
     auto cdf = [&](double x) { return 0.5 * std::erfc(-(x - centre) / sigma * invSqrt2); };
-    const double area = sigma * std::sqrt(2.0 * kPi); // of the unit-peak profile
+    const double area = sigma * std::sqrt(2.0 * pi); // of the unit-peak profile
     for (int i = 0; i < s.width; ++i) g[i] = s.glare * area * (cdf(i + 1.0) - cdf(i));
     return g;
 }

@@ -10,10 +10,10 @@
 namespace synth {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr int kMaxSide = 8192;
+constexpr double pi = 3.14159265358979323846;
+constexpr int maxSide = 8192;
 // The label reaches this many modules above and below the bars.
-constexpr double kLabelMarginModules = 5.0;
+constexpr double labelMarginModules = 5.0;
 
 bool finite(double v) {
     return std::isfinite(v);
@@ -46,7 +46,7 @@ struct Placement {
             if (slope == 0.0) return centreX + s * moduleWidth;
             return centreX + stretched(s) * moduleWidth;
         }
-        double a = std::clamp(s * anglePerModule, -0.5 * kPi, 0.5 * kPi); // the far side is hidden
+        double a = std::clamp(s * anglePerModule, -0.5 * pi, 0.5 * pi); // the far side is hidden
         return centreX + radius * std::sin(a);
     }
 
@@ -62,7 +62,7 @@ Placement placeSymbol(const Symbol& symbol, const RenderSettings& s) {
     Placement p;
     p.centreX = 0.5 * s.width + s.offsetX;
     p.modules = static_cast<double>(symbol.modules.size());
-    double theta = s.curvature * kPi / 180.0;
+    double theta = s.curvature * pi / 180.0;
     if (theta <= 0.0) {
         // The width is linear, so the bars span as many centre module widths
         // as without perspective.
@@ -115,7 +115,7 @@ void buildProfiles(const Symbol& symbol, const std::vector<uint8_t>& addOn, cons
     if (!addOn.empty()) {
         const double start = p.modules + s.addOnGap;
         addBars(addOn, start, p, s.inkSpread, bars);
-        right = start + static_cast<double>(addOn.size()) + kAddOnQuietRight;
+        right = start + static_cast<double>(addOn.size()) + addOnQuietRight;
     }
     if (s.labelMargin >= 0.0) {
         left = -s.labelMargin;
@@ -203,7 +203,7 @@ struct Scene {
 
 Scene buildScene(const Symbol& symbol, const std::vector<uint8_t>& addOn, const Placement& place,
                  const RenderSettings& s) {
-    const double tiltRad = s.tilt * kPi / 180.0;
+    const double tiltRad = s.tilt * pi / 180.0;
     const double sigma = s.blur * place.moduleWidth;
     const double defocusSigma = s.defocus * place.moduleWidth;
     // Edges tilted by theta are spread over sigma / cos(theta) along a row
@@ -219,7 +219,7 @@ Scene buildScene(const Symbol& symbol, const std::vector<uint8_t>& addOn, const 
                 std::tan(tiltRad)};
     buildProfiles(symbol, addOn, place, s, scene.bars, scene.label);
     const double barHalf = 0.5 * s.barHeight * s.height;
-    const double labelHalf = barHalf + kLabelMarginModules * place.moduleWidth;
+    const double labelHalf = barHalf + labelMarginModules * place.moduleWidth;
     scene.barsY.addDark(scene.centre.y - barHalf, scene.centre.y + barHalf);
     scene.labelY.addDark(scene.centre.y - labelHalf, scene.centre.y + labelHalf);
     return scene;
@@ -272,7 +272,7 @@ struct Turn {
 };
 
 Turn turnOf(Point centre, double degrees) {
-    const double a = degrees * kPi / 180.0;
+    const double a = degrees * pi / 180.0;
     return {centre, std::cos(a), std::sin(a)};
 }
 
@@ -301,15 +301,15 @@ void turnGeometry(Frame& f, const Turn& turn, double tanTilt) {
     f.symbolBottom = bottom->y;
 }
 
-// A turned scene is sampled at kSubSamples x kSubSamples points a pixel,
-// each the mean over a cell of kCell pixels across and down the bars, read
-// from tables of kStepsPerPixel entries a pixel.
-constexpr int kSubSamples = 4;
-constexpr double kCell = 1.0 / kSubSamples;
-constexpr double kStepsPerPixel = 8.0;
+// A turned scene is sampled at subSamples x subSamples points a pixel,
+// each the mean over a cell of cellSize pixels across and down the bars, read
+// from tables of stepsPerPixel entries a pixel.
+constexpr int subSamples = 4;
+constexpr double cellSize = 1.0 / subSamples;
+constexpr double stepsPerPixel = 8.0;
 
 // The blurred coverage along one axis of the scene: entry k is the mean over
-// the cell of kCell pixels centred at start + k / kStepsPerPixel; linear
+// the cell of cellSize pixels centred at start + k / stepsPerPixel; linear
 // between entries and 0 beyond them. The table spans the frame, less the
 // zeros at its ends. bend[k] is the largest second difference of the entries
 // within a pixel's reach of entry k.
@@ -319,7 +319,7 @@ struct AxisTable {
     std::vector<float> bend;
 
     double at(double x) const {
-        const double p = (x - start) * kStepsPerPixel;
+        const double p = (x - start) * stepsPerPixel;
         if (!(p >= 0.0) || p >= static_cast<double>(values.size()) - 1.0) return 0.0;
         const size_t i = static_cast<size_t>(p);
         const double t = p - static_cast<double>(i);
@@ -327,18 +327,18 @@ struct AxisTable {
     }
     size_t nearest(double x) const {
         const double p =
-            std::clamp((x - start) * kStepsPerPixel, 0.0, static_cast<double>(values.size() - 1));
+            std::clamp((x - start) * stepsPerPixel, 0.0, static_cast<double>(values.size() - 1));
         return static_cast<size_t>(p + 0.5);
     }
     // Per pixel, at x (which must be near the entries).
     double slope(double x) const {
         const size_t i = std::min(nearest(x), values.size() - 2);
-        return (values[i + 1] - values[i]) * kStepsPerPixel;
+        return (values[i + 1] - values[i]) * stepsPerPixel;
     }
     // Whether x lies within `margin` of the entries.
     bool near(double x, double margin) const {
         if (values.empty()) return false;
-        const double end = start + static_cast<double>(values.size() - 1) / kStepsPerPixel;
+        const double end = start + static_cast<double>(values.size() - 1) / stepsPerPixel;
         return x >= start - margin && x <= end + margin;
     }
 };
@@ -363,8 +363,8 @@ std::vector<float> bends(const std::vector<double>& v, int reach) {
 AxisTable tabulate(const EdgeProfile& profile, const AxisBlur& psf, double lo, double hi, double reach) {
     AxisTable t;
     if (!(hi > lo)) return t;
-    std::vector<double> v(static_cast<size_t>(std::ceil((hi - lo) * kStepsPerPixel)) + 1);
-    psf.sample(profile, lo - 0.5 * kCell, 1.0 / kStepsPerPixel, kCell, v);
+    std::vector<double> v(static_cast<size_t>(std::ceil((hi - lo) * stepsPerPixel)) + 1);
+    psf.sample(profile, lo - 0.5 * cellSize, 1.0 / stepsPerPixel, cellSize, v);
     // Keep one zero on each side of the non-zero entries, so that the
     // coverage fades to 0 between entries as it does inside.
     const auto nonZero = [](double c) { return c != 0.0; };
@@ -374,11 +374,11 @@ AxisTable tabulate(const EdgeProfile& profile, const AxisBlur& psf, double lo, d
     const size_t afterLast =
         static_cast<size_t>(std::find_if(v.rbegin(), v.rend(), nonZero).base() - v.begin());
     const size_t end = std::min(v.size(), afterLast + 1);
-    t.start = lo + static_cast<double>(begin) / kStepsPerPixel;
+    t.start = lo + static_cast<double>(begin) / stepsPerPixel;
     t.values.assign(v.begin() + static_cast<std::ptrdiff_t>(begin),
                     v.begin() + static_cast<std::ptrdiff_t>(end));
     if (t.values.size() < 2) t.values.resize(2, 0.0);
-    t.bend = bends(t.values, static_cast<int>(std::ceil(reach * kStepsPerPixel)) + 1);
+    t.bend = bends(t.values, static_cast<int>(std::ceil(reach * stepsPerPixel)) + 1);
     return t;
 }
 
@@ -421,12 +421,12 @@ TurnedScene tabulateScene(const Scene& scene, const Turn& turn, int width, int h
 // stretch has its centre's value as its mean), and with a tilt, which links
 // the two axes' positions within a pixel, their slopes are small too.
 bool straightOverPixel(const AxisTable& tx, const AxisTable& ty, double x, double y, double tanTilt) {
-    // A bend b per entry is a second derivative of b kStepsPerPixel^2 per
+    // A bend b per entry is a second derivative of b stepsPerPixel^2 per
     // pixel, which moves the mean over a reach r by about that times r^2 / 6.
-    constexpr double kMaxBend = 2e-4;
+    constexpr double maxBend = 2e-4;
     if (tx.values.empty() || ty.values.empty()) return true; // 0 all over the frame
     const double stretch = 1.0 + std::abs(tanTilt);
-    if (tx.bend[tx.nearest(x)] > kMaxBend / (stretch * stretch) || ty.bend[ty.nearest(y)] > kMaxBend)
+    if (tx.bend[tx.nearest(x)] > maxBend / (stretch * stretch) || ty.bend[ty.nearest(y)] > maxBend)
         return false;
     // The two positions' covariance over a pixel is tanTilt / 12.
     return tanTilt == 0.0 || std::abs(tx.slope(x) * ty.slope(y) * tanTilt) < 12e-3;
@@ -438,11 +438,11 @@ bool straightOverPixel(const AxisTable& tx, const AxisTable& ty, double x, doubl
 void turnedRow(const TurnedScene& t, int row, std::vector<double>& lab, std::vector<double>& bar) {
     // The sub-samples lie within 0.53 pixels of the pixel's centre.
     const double marginX = t.reachX(), marginY = t.reachY();
-    constexpr double kSamples = kSubSamples * kSubSamples;
-    // A step of kCell along a row and down a column of the frame moves the
+    constexpr double samples = subSamples * subSamples;
+    // A step of cellSize along a row and down a column of the frame moves the
     // point across and down the bars by these.
-    const Point alongRow = {kCell * (t.turn.cosA - t.turn.sinA * t.tanTilt), -kCell * t.turn.sinA};
-    const Point downColumn = {kCell * (t.turn.sinA + t.turn.cosA * t.tanTilt), kCell * t.turn.cosA};
+    const Point alongRow = {cellSize * (t.turn.cosA - t.turn.sinA * t.tanTilt), -cellSize * t.turn.sinA};
+    const Point downColumn = {cellSize * (t.turn.sinA + t.turn.cosA * t.tanTilt), cellSize * t.turn.cosA};
     for (size_t i = 0; i < lab.size(); ++i) {
         lab[i] = bar[i] = 0.0;
         const double x = static_cast<double>(i), y = row;
@@ -457,17 +457,17 @@ void turnedRow(const TurnedScene& t, int row, std::vector<double>& lab, std::vec
             bar[i] = t.barsX.at(cAcross) * t.barsY.at(c.y);
             continue;
         }
-        const Point first = t.turn.back({x + 0.5 * kCell, y + 0.5 * kCell});
+        const Point first = t.turn.back({x + 0.5 * cellSize, y + 0.5 * cellSize});
         double sumLab = 0.0, sumBar = 0.0;
-        for (int b = 0; b < kSubSamples; ++b) {
+        for (int b = 0; b < subSamples; ++b) {
             double across = t.across(first) + b * downColumn.x, down = first.y + b * downColumn.y;
-            for (int a = 0; a < kSubSamples; ++a, across += alongRow.x, down += alongRow.y) {
+            for (int a = 0; a < subSamples; ++a, across += alongRow.x, down += alongRow.y) {
                 sumLab += t.labelX.at(across) * t.labelY.at(down);
                 sumBar += t.barsX.at(across) * t.barsY.at(down);
             }
         }
-        lab[i] = sumLab / kSamples;
-        bar[i] = sumBar / kSamples;
+        lab[i] = sumLab / samples;
+        bar[i] = sumBar / samples;
     }
 }
 
@@ -522,8 +522,8 @@ void paintExact(Frame& f, const Scene& scene, const RenderSettings& s, uint64_t 
 } // namespace
 
 std::string checkSettings(const RenderSettings& s) {
-    if (s.width < 1 || s.width > kMaxSide || s.height < 1 || s.height > kMaxSide)
-        return "frame size must be 1 to " + std::to_string(kMaxSide) + " pixels a side";
+    if (s.width < 1 || s.width > maxSide || s.height < 1 || s.height > maxSide)
+        return "frame size must be 1 to " + std::to_string(maxSide) + " pixels a side";
     for (double v :
          {s.span,        s.moduleWidth, s.offsetX,   s.offsetY, s.barHeight,  s.blur,    s.inkSpread,
           s.noise,       s.gradientX,   s.gradientY, s.tilt,    s.curvature,  s.defocus, s.perspective,

@@ -85,8 +85,8 @@ struct RenderSettings {
     double blur = 0.0;
     // Defocus, as the sigma equivalent in module widths (the unit of `blur`):
     // when positive the point-spread function is a uniform disk of radius
-    // kDefocusRadiusPerSigma * defocus convolved with a Gaussian of sigma
-    // kDefocusGaussPerSigma * defocus (EdgeProfile.h), so scaled that the
+    // defocusRadiusPerSigma * defocus convolved with a Gaussian of sigma
+    // defocusGaussPerSigma * defocus (EdgeProfile.h), so scaled that the
     // Gaussian edge fitting its edge best has sigma `defocus`. With `blur`
     // too, the two combine: the blur's Gaussian is convolved in.
     double defocus = 0.0;

@@ -10,27 +10,27 @@ namespace {
 
 // L-set patterns of the digits 0 to 9, seven modules each, most significant
 // bit first. The R set is the complement of L, the G set is R reversed.
-constexpr std::array<uint8_t, 10> kLPatterns = {0x0D, 0x19, 0x13, 0x3D, 0x23, 0x31, 0x2F, 0x3B, 0x37, 0x0B};
+constexpr std::array<uint8_t, 10> lPatterns = {0x0D, 0x19, 0x13, 0x3D, 0x23, 0x31, 0x2F, 0x3B, 0x37, 0x0B};
 
 // Parity of the six left-half EAN-13 digits for each first digit, and of the
 // six UPC-E digits for each check digit in number system 0 (number system 1
 // is the inverse). 'L' odd, 'G' even.
-constexpr std::array<std::string_view, 10> kEan13Parity = {"LLLLLL", "LLGLGG", "LLGGLG", "LLGGGL", "LGLLGG",
+constexpr std::array<std::string_view, 10> ean13Parity = {"LLLLLL", "LLGLGG", "LLGGLG", "LLGGGL", "LGLLGG",
                                                            "LGGLLG", "LGGGLL", "LGLGLG", "LGLGGL", "LGGLGL"};
-constexpr std::array<std::string_view, 10> kUpceParity0 = {"GGGLLL", "GGLGLL", "GGLLGL", "GGLLLG", "GLGGLL",
+constexpr std::array<std::string_view, 10> upceParity0 = {"GGGLLL", "GGLGLL", "GGLLGL", "GGLLLG", "GLGGLL",
                                                            "GLLGGL", "GLLLGG", "GLGLGL", "GLGLLG", "GLLGLG"};
 
 // Parity of the five EAN-5 add-on digits for each value of its check digit.
-constexpr std::array<std::string_view, 10> kEan5Parity = {"GGLLL", "GLGLL", "GLLGL", "GLLLG", "LGGLL",
+constexpr std::array<std::string_view, 10> ean5Parity = {"GGLLL", "GLGLL", "GLLGL", "GLLLG", "LGGLL",
                                                           "LLGGL", "LLLGG", "LGLGL", "LGLLG", "LLGLG"};
 // Parity of the two EAN-2 add-on digits for their value modulo 4.
-constexpr std::array<std::string_view, 4> kEan2Parity = {"LL", "LG", "GL", "GG"};
-constexpr std::string_view kAddOnStart = "1011";
-constexpr std::string_view kAddOnSeparator = "01";
+constexpr std::array<std::string_view, 4> ean2Parity = {"LL", "LG", "GL", "GG"};
+constexpr std::string_view addOnStart = "1011";
+constexpr std::string_view addOnSeparator = "01";
 
-constexpr std::string_view kStartGuard = "101";
-constexpr std::string_view kCentreGuard = "01010";
-constexpr std::string_view kUpceEndGuard = "010101";
+constexpr std::string_view startGuard = "101";
+constexpr std::string_view centreGuard = "01010";
+constexpr std::string_view upceEndGuard = "010101";
 
 bool allDigits(std::string_view s) {
     for (char c : s)
@@ -58,30 +58,30 @@ CharSet parityToSet(char parity, bool inverse) {
 
 // EAN-13 (and UPC-A as the EAN-13 with first digit 0): 13 digits.
 void layoutEan13(Symbol& symbol, std::string_view d13) {
-    std::string_view parity = kEan13Parity[d13[0] - '0'];
-    appendPattern(symbol.modules, kStartGuard);
+    std::string_view parity = ean13Parity[d13[0] - '0'];
+    appendPattern(symbol.modules, startGuard);
     for (int i = 0; i < 6; ++i) appendCharacter(symbol, d13[1 + i] - '0', parityToSet(parity[i], false));
-    appendPattern(symbol.modules, kCentreGuard);
+    appendPattern(symbol.modules, centreGuard);
     for (int i = 7; i < 13; ++i) appendCharacter(symbol, d13[i] - '0', CharSet::R);
-    appendPattern(symbol.modules, kStartGuard);
+    appendPattern(symbol.modules, startGuard);
 }
 
 void layoutEan8(Symbol& symbol, std::string_view d8) {
-    appendPattern(symbol.modules, kStartGuard);
+    appendPattern(symbol.modules, startGuard);
     for (int i = 0; i < 4; ++i) appendCharacter(symbol, d8[i] - '0', CharSet::L);
-    appendPattern(symbol.modules, kCentreGuard);
+    appendPattern(symbol.modules, centreGuard);
     for (int i = 4; i < 8; ++i) appendCharacter(symbol, d8[i] - '0', CharSet::R);
-    appendPattern(symbol.modules, kStartGuard);
+    appendPattern(symbol.modules, startGuard);
 }
 
 // UPC-E: number system, six digits, check digit; the parity of the six
 // encoded digits carries the number system and the check digit.
 void layoutUpce(Symbol& symbol, std::string_view d8) {
-    std::string_view parity = kUpceParity0[d8[7] - '0'];
+    std::string_view parity = upceParity0[d8[7] - '0'];
     bool inverse = d8[0] == '1';
-    appendPattern(symbol.modules, kStartGuard);
+    appendPattern(symbol.modules, startGuard);
     for (int i = 0; i < 6; ++i) appendCharacter(symbol, d8[1 + i] - '0', parityToSet(parity[i], inverse));
-    appendPattern(symbol.modules, kUpceEndGuard);
+    appendPattern(symbol.modules, upceEndGuard);
 }
 
 struct TypeInfo {
@@ -112,7 +112,7 @@ TypeInfo typeInfo(SymbolType type) {
 std::array<uint8_t, 7> characterModules(int digit, CharSet set) {
     std::array<uint8_t, 7> m{};
     if (digit < 0 || digit > 9) return m;
-    uint8_t bits = kLPatterns[digit];
+    uint8_t bits = lPatterns[digit];
     for (int i = 0; i < 7; ++i) m[i] = (bits >> (6 - i)) & 1;
     if (set == CharSet::L) return m;
     for (auto& v : m) v ^= 1; // R
@@ -128,13 +128,13 @@ std::optional<std::vector<uint8_t>> addOnModules(std::string_view digits, std::s
     auto d = [&digits](size_t i) { return digits[i] - '0'; };
     std::string_view parity;
     if (digits.size() == 2)
-        parity = kEan2Parity[(10 * d(0) + d(1)) % 4];
+        parity = ean2Parity[(10 * d(0) + d(1)) % 4];
     else
-        parity = kEan5Parity[(3 * (d(0) + d(2) + d(4)) + 9 * (d(1) + d(3))) % 10];
+        parity = ean5Parity[(3 * (d(0) + d(2) + d(4)) + 9 * (d(1) + d(3))) % 10];
     std::vector<uint8_t> modules;
-    appendPattern(modules, kAddOnStart);
+    appendPattern(modules, addOnStart);
     for (size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0) appendPattern(modules, kAddOnSeparator);
+        if (i > 0) appendPattern(modules, addOnSeparator);
         for (uint8_t m : characterModules(d(i), parity[i] == 'L' ? CharSet::L : CharSet::G))
             modules.push_back(m);
     }

@@ -55,10 +55,10 @@ std::optional<Symbol> makeSymbol(SymbolType type, std::string_view digits, std::
 // the value modulo 4 (0 LL, 1 LG, 2 GL, 3 GG); for EAN-5 the digit (3 (d1 + d3
 // + d5) + 9 (d2 + d4)) mod 10, whose pattern is that of UPC-E number system 0
 // without its first set. The add-on follows its main symbol after a gap of 7
-// to 12 light modules and needs kAddOnQuietRight light modules after it. On
+// to 12 light modules and needs addOnQuietRight light modules after it. On
 // bad input returns nothing and, when `error` is given, a message there.
 std::optional<std::vector<uint8_t>> addOnModules(std::string_view digits, std::string* error = nullptr);
-constexpr int kAddOnQuietRight = 5;
+constexpr int addOnQuietRight = 5;
 
 // The seven modules of a digit in a character set, 1 = dark.
 std::array<uint8_t, 7> characterModules(int digit, CharSet set);

@@ -48,9 +48,9 @@
 
 namespace {
 
-constexpr int kUsageError = 2;
-constexpr int kIoError = 1;
-constexpr int kMaxCount = 1000000;
+constexpr int usageError = 2;
+constexpr int ioError = 1;
+constexpr int maxCount = 1000000;
 
 struct UsageError {
     std::string message;
@@ -313,7 +313,7 @@ bool writePng(const std::string& path, const synth::Frame& f) {
 }
 
 // Random digits for a symbol of `type`, without the check digit.
-const char* kIndexHeader =
+const char* indexHeader =
     "file\treading\ttype\tdigits\tseed\tsize\tcolour\tspan\tmodule-px\toffset-x\toffset-y\t"
     "bar-height\tdark\tlight\tbackground\tblur\tink-spread\tnoise\tgradient-x\tgradient-y\t"
     "tilt\tcurve\trotate180\tsymbol-left\tsymbol-right\tmodule-width-px\tblur-sigma-px\t"
@@ -355,7 +355,7 @@ std::string indexRow(const std::string& file, const Content& content, uint64_t s
 
 // The kinds that --no-barcode draws from: one, or all four for "mixed".
 std::vector<synth::Clutter> parseNoBarcode(const std::string& text) {
-    if (text == "mixed") return {synth::kClutterKinds.begin(), synth::kClutterKinds.end()};
+    if (text == "mixed") return {synth::clutterKinds.begin(), synth::clutterKinds.end()};
     auto kind = synth::parseClutter(text);
     if (!kind)
         throw UsageError{"--no-barcode: unknown kind '" + text +
@@ -380,7 +380,7 @@ int runOneScene(const Arguments& a, const SettingRanges& ranges) {
     if (!frame) throw UsageError{error};
     if (!writePng(a.out, *frame)) {
         std::cerr << "vexo-synth: cannot write " << a.out << "\n";
-        return kIoError;
+        return ioError;
     }
     std::cout << "\n";
     return 0;
@@ -407,7 +407,7 @@ int runOne(const Arguments& a, const SettingRanges& ranges) {
     if (!frame) throw UsageError{error};
     if (!writePng(a.out, *frame)) {
         std::cerr << "vexo-synth: cannot write " << a.out << "\n";
-        return kIoError;
+        return ioError;
     }
     std::cout << symbol->reading << "\n";
     return 0;
@@ -416,8 +416,8 @@ int runOne(const Arguments& a, const SettingRanges& ranges) {
 int runBatch(const Arguments& a, const SettingRanges& ranges) {
     if (!a.type.empty() || !a.digits.empty() || !a.out.empty())
         throw UsageError{"--type, --digits and --out are for one frame; a batch uses --types"};
-    if (a.count < 1 || a.count > kMaxCount)
-        throw UsageError{"--count must be 1 to " + std::to_string(kMaxCount)};
+    if (a.count < 1 || a.count > maxCount)
+        throw UsageError{"--count must be 1 to " + std::to_string(maxCount)};
     const std::vector<synth::SymbolType> types = parseTypes(a.types);
     const std::vector<synth::Clutter> scenes =
         a.noBarcode.empty() ? std::vector<synth::Clutter>() : parseNoBarcode(a.noBarcode);
@@ -428,10 +428,10 @@ int runBatch(const Arguments& a, const SettingRanges& ranges) {
     fs::create_directories(dir, ec);
     if (!fs::is_directory(dir)) {
         std::cerr << "vexo-synth: cannot create directory " << a.outDir << "\n";
-        return kIoError;
+        return ioError;
     }
     std::ofstream index(dir / "index.tsv");
-    index << kIndexHeader;
+    index << indexHeader;
 
     const int digits = std::max(4, static_cast<int>(std::to_string(a.count - 1).size()));
     for (int k = 0; k < a.count; ++k) {
@@ -461,13 +461,13 @@ int runBatch(const Arguments& a, const SettingRanges& ranges) {
         index << indexRow(png, content, seed, settings, *frame);
         if (!wrote || !writePng((dir / png).string(), *frame)) {
             std::cerr << "vexo-synth: cannot write " << (dir / png).string() << "\n";
-            return kIoError;
+            return ioError;
         }
     }
     index.flush();
     if (!index) {
         std::cerr << "vexo-synth: cannot write " << (dir / "index.tsv").string() << "\n";
-        return kIoError;
+        return ioError;
     }
     std::cout << "wrote " << a.count << " frames to " << a.outDir << "\n";
     return 0;
@@ -600,7 +600,7 @@ int main(int argc, char** argv) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
         std::cerr << "vexo-synth: " << e.what() << "\n(run vexo-synth --help for the options)\n";
-        return kUsageError;
+        return usageError;
     }
 
     try {
@@ -608,6 +608,6 @@ int main(int argc, char** argv) {
         return a.outDir.empty() ? runOne(a, ranges) : runBatch(a, ranges);
     } catch (const UsageError& e) {
         std::cerr << "vexo-synth: " << e.message << "\n(run vexo-synth --help for the options)\n";
-        return kUsageError;
+        return usageError;
     }
 }

@@ -314,7 +314,7 @@ void renderedTable(std::vector<Named>& readers, const BlurDetector& blur, const 
                 }
             }
             if (const auto features = train::frameFeatures(*rendered)) {
-                const double truth = train::kBlurLevelPerSigma * sigma;
+                const double truth = train::blurLevelPerSigma * sigma;
                 errors.push_back(std::fabs(blur.detect_blur(*features, detectorType(type)) - truth) / truth);
             }
         }
@@ -357,7 +357,7 @@ void blurSizeTable(const BlurDetector& blur, const std::vector<double>& sigmas, 
                     s.blur = sigma;
                     const std::optional<synth::Frame> rendered = synth::renderFrame(*symbol, s, rng.next());
                     const auto features = rendered ? train::frameFeatures(*rendered) : std::nullopt;
-                    const double truth = train::kBlurLevelPerSigma * sigma;
+                    const double truth = train::blurLevelPerSigma * sigma;
                     errors.push_back(features ? std::fabs(blur.detect_blur(*features, detectorType(type)) - truth) /
                                                     truth
                                               : 1.0);

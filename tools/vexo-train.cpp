@@ -8,7 +8,7 @@
 // regressions and the type classifier). The same seed gives the same bytes,
 // whatever the thread count. --quick makes small models in seconds (for
 // tests); the shipped models in data/models are a full run with the default
-// seed. Blur levels are in the models' blur unit: kBlurLevelPerSigma
+// seed. Blur levels are in the models' blur unit: blurLevelPerSigma
 // (train/TrainingPlan.h) times the point-spread sigma in module widths.
 
 #include "LogToStderr.h"

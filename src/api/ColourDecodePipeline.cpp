@@ -21,7 +21,7 @@ using namespace vexo;
 namespace {
 
 // The most a quiet zone may vary, as a share of the contrast of the bars.
-constexpr float kQuietZoneShare = 0.4f;
+constexpr float quietZoneShare = 0.4f;
 
 // Steps of the pipeline after the run records are set up; true when a valid
 // reading was copied into result, otherwise the results made went to choice.
@@ -101,7 +101,7 @@ struct ColourSteps {
         const KiroImageView<float>& s = temp.signal;
         if (!(left >= 0.0f && right < float(s.width) && right > left)) return true;
         const auto [lo, hi] = std::minmax_element(s.data + size_t(left), s.data + size_t(right) + 1);
-        return quietZonesLevel(s, left, right, (right - left) / modules, kQuietZoneShare * (*hi - *lo));
+        return quietZonesLevel(s, left, right, (right - left) / modules, quietZoneShare * (*hi - *lo));
     }
 
     // Whether the scan-line decoder also reads the other short type, as

@@ -8,20 +8,20 @@ namespace {
 
 // A gap is at least this many modules of light (a 7-module gap loses up to a
 // module to the blur of each edge; no space inside a symbol is wider than 4).
-constexpr float kGapModules = 5.0f;
+constexpr float gapModules = 5.0f;
 // The gap is this much wider than every other light run between the limits.
-constexpr float kWidestOverOthers = 1.7f;
+constexpr float widestOverOthers = 1.7f;
 // How far the add-on's measured width may be from its nominal one.
-constexpr float kAddOnTolerance = 0.3f;
+constexpr float addOnTolerance = 0.3f;
 
 // The light run over samples gapStart .. gapEnd as the gap between an EAN-13
 // or UPC-A symbol (95 modules) from left and an add-on that ends at right.
 bool addOnFits(float gapStart, float gapEnd, float left, float right) {
     const float p = (gapStart - left) / 95.0f;
-    if (!(p > 0.0f) || gapEnd + 1.0f - gapStart < kGapModules * p) return false;
+    if (!(p > 0.0f) || gapEnd + 1.0f - gapStart < gapModules * p) return false;
     const float rest = (right - gapEnd) / p;
     for (float addOn : {20.0f, 47.0f})
-        if (std::fabs(rest - addOn) <= kAddOnTolerance * addOn) return true;
+        if (std::fabs(rest - addOn) <= addOnTolerance * addOn) return true;
     return false;
 }
 
@@ -57,7 +57,7 @@ float rightLimitBeforeAddOn(const KiroImageView<float>& signal, float left, floa
         }
         i = j;
     }
-    if (widest == 0 || float(widest) < kWidestOverOthers * float(second)) return right;
+    if (widest == 0 || float(widest) < widestOverOthers * float(second)) return right;
     if (float(gapStart) < left + 0.3f * span) return right;
     // An add-on has at least two bars (four crossings of the mid level)
     // after the gap; a label's edge or the background beyond it has one.

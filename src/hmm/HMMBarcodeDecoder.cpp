@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float inf = std::numeric_limits<float>::infinity();
 
 // floor(x) as a 64-bit integer, saturated far beyond any signal length, so
 // that non-finite or absurd limits never reach an undefined conversion (NaN
@@ -87,7 +87,7 @@ void HMMBarcodeDecoder::reset_result(DecodeResult& result) {
     result.valid = false;
     result.promising = false;
     result.barcode.clear();
-    result.score = -kInf;
+    result.score = -inf;
     result.probability = 0.0f;
     result.leftPos = 0.0f;
     result.rightPos = -1.0f;
@@ -198,7 +198,7 @@ void HMMBarcodeDecoder::print_limits(std::pair<float, float> limits, std::pair<f
 HMMBarcodeDecoder::GridReading HMMBarcodeDecoder::read_on_best_grid(const KiroImageView<float>& signal,
                                                                     std::pair<float, float> limits,
                                                                     float blur, DecodeResult& result) {
-    GridReading straight{read_resized(signal, limits, kStraight, blur, result), kStraight};
+    GridReading straight{read_resized(signal, limits, straightGrid, blur, result), straightGrid};
     if (result.valid) return straight;
     const float middle = fit_middle_guard(signal, limits.first, limits.second);
     const float module = (limits.second - limits.first) / float(format.total_modules());
@@ -218,9 +218,9 @@ HMMBarcodeDecoder::GridReading HMMBarcodeDecoder::read_on_best_grid(const KiroIm
 bool HMMBarcodeDecoder::quiet_zones_clear(const KiroImageView<float>& normalised,
                                           std::pair<float, float> limits) const {
     if (type == EAN13) return true;
-    constexpr float kQuietZoneRange = 60.0f;
+    constexpr float quietZoneRange = 60.0f;
     const float module = (limits.second - limits.first) / float(format.total_modules());
-    return quietZonesLevel(normalised, limits.first, limits.second, module, kQuietZoneRange);
+    return quietZonesLevel(normalised, limits.first, limits.second, module, quietZoneRange);
 }
 
 // The observation stage, the network and the reading on the resampled
@@ -337,8 +337,8 @@ HMMBarcodeDecoder::guard_windows(const KiroImageView<float>& signal, float left,
     if (width == 0 || signal.data == nullptr || format.size() == 0) return std::nullopt;
     // Limits that are not finite, or beyond the range where floats still
     // count samples, cannot place a window.
-    constexpr float kLargest = 16777216.0f;
-    if (!(std::fabs(left) <= kLargest && std::fabs(right) <= kLargest)) return std::nullopt;
+    constexpr float largest = 16777216.0f;
+    if (!(std::fabs(left) <= largest && std::fabs(right) <= largest)) return std::nullopt;
 
     GuardWindows w;
     w.half =

@@ -76,14 +76,14 @@ public:
     // straight grid between the limits, or, with a middle (not NaN), on the
     // quadratic through the limits and the symbol's middle.
     void partial_decode_digit(const KiroImageView<float>& signal, unsigned position, float left, float right,
-                              PartialDigitDecode& result, float middle = kStraight);
+                              PartialDigitDecode& result, float middle = straightGrid);
     void partial_decode_all(const KiroImageView<float>& signal, float left, float right,
-                            std::vector<PartialDigitDecode>& pds, float middle = kStraight);
+                            std::vector<PartialDigitDecode>& pds, float middle = straightGrid);
     // Where the middle guard fits best within a few modules of the straight
     // grid's middle, in samples; NaN for a type without a middle guard or
     // when no placement could be fitted.
     float fit_middle_guard(const KiroImageView<float>& signal, float left, float right);
-    static constexpr float kStraight = std::numeric_limits<float>::quiet_NaN();
+    static constexpr float straightGrid = std::numeric_limits<float>::quiet_NaN();
 
     // Reading extraction after calibration.
     void extract_bp_belief_digit(unsigned position, PartialDigitDecode& pd, std::vector<DigitResult>& out);
@@ -151,7 +151,7 @@ private:
                                    KiroImage<float>& out);
     static void print_limits(std::pair<float, float> limits, std::pair<float, float> resized);
     // Whether a reading was made (the network reached), and the middle of
-    // the grid it was made on (kStraight for the straight one).
+    // the grid it was made on (straightGrid for the straight one).
     struct GridReading {
         bool reached;
         float middle;

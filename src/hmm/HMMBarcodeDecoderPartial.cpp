@@ -14,12 +14,12 @@ using BeliefPropagation::BPVariableSet;
 
 namespace {
 
-constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float inf = std::numeric_limits<float>::infinity();
 
 // Score of a placement whose template window or edge samples would reach
 // outside the signal, and of a candidate that no placement explains: low
 // enough never to win, finite so that the network stays finite.
-constexpr float kImpossible = -1000.0f;
+constexpr float impossible = -1000.0f;
 
 // i (a whole number) names a sample of a signal of this width.
 bool isSampleIndex(float i, uint32_t width) {
@@ -140,7 +140,7 @@ void HMMBarcodeDecoder::fit_candidate(const KiroImageView<float>& signal, const 
         const bool inside = T != nullptr && shift_edges_inside[size_t(j)] && windowStart >= 0.0f &&
                             windowEnd <= float(signal.width) - 2.0f;
         if (!inside) {
-            shift_scores[index] = kImpossible;
+            shift_scores[index] = impossible;
             shift_gains[index] = 1.0f;
             shift_offsets[index] = 0.0f;
             continue;
@@ -150,7 +150,7 @@ void HMMBarcodeDecoder::fit_candidate(const KiroImageView<float>& signal, const 
         const float ll = T->evaluate_likelihood(signal, windowStart, windowEnd, fit);
         const float prior = compute_log_fit_prior(fit.a, (fit.a - 1.0f) * fit.signal_mean + fit.b);
         const float score = ll + prior;
-        shift_scores[index] = std::isnan(score) ? -kInf : score;
+        shift_scores[index] = std::isnan(score) ? -inf : score;
         shift_gains[index] = fit.a;
         shift_offsets[index] = fit.b;
     }
@@ -166,7 +166,7 @@ void HMMBarcodeDecoder::rank_candidates(size_t C) {
         for (int j = 1; j < S; ++j)
             if (scores[j] > best) best = scores[j];
         float total = best;
-        if (best != -kInf) {
+        if (best != -inf) {
             float sum = 0.0f;
             for (int j = 0; j < S; ++j) sum += std::exp(scores[j] - best);
             total = best + std::log(sum);
@@ -180,21 +180,21 @@ void HMMBarcodeDecoder::rank_candidates(size_t C) {
 }
 
 // Candidate k's shift scores into row `rank` of the position's observation
-// potential; a candidate that no placement explains scores kImpossible at
+// potential; a candidate that no placement explains scores impossible at
 // every shift. Returns its best shift (the first maximum) and score.
 HMMBarcodeDecoder::BestShift HMMBarcodeDecoder::write_observation(size_t k, size_t rank, Potential& P) {
     const int S = shift_count();
     float* scores = &shift_scores[k * size_t(S)];
-    BestShift best{0, -kInf};
+    BestShift best{0, -inf};
     for (int j = 0; j < S; ++j) {
         if (scores[j] > best.score) {
             best.score = scores[j];
             best.shift = j;
         }
     }
-    if (best.score == -kInf) {
-        std::fill(scores, scores + S, kImpossible);
-        best.score = kImpossible;
+    if (best.score == -inf) {
+        std::fill(scores, scores + S, impossible);
+        best.score = impossible;
     }
     const std::vector<int>& strides = P.get_strides();
     std::vector<Prob>& data = P.get_data();

@@ -16,8 +16,8 @@ namespace {
 
 // Middles searched on either side of the straight grid's, in modules, and the
 // step between them in modules.
-constexpr int kMiddleSteps = 20;
-constexpr float kMiddleStep = 0.25f;
+constexpr int middleSteps = 20;
+constexpr float middleStep = 0.25f;
 
 } // namespace
 
@@ -38,11 +38,11 @@ float HMMBarcodeDecoder::fit_middle_guard(const KiroImageView<float>& signal, fl
     const float before = (0.5f * float(range.second - range.first) + float(T->get_left_padding())) * p;
     const float after = (0.5f * float(range.second - range.first) + float(T->get_right_padding())) * p;
 
-    float scores[2 * kMiddleSteps + 1];
+    float scores[2 * middleSteps + 1];
     int best = -1;
-    for (int k = -kMiddleSteps; k <= kMiddleSteps; ++k) {
-        const float c = centre + float(k) * kMiddleStep * p;
-        float& score = scores[k + kMiddleSteps];
+    for (int k = -middleSteps; k <= middleSteps; ++k) {
+        const float c = centre + float(k) * middleStep * p;
+        float& score = scores[k + middleSteps];
         score = -std::numeric_limits<float>::infinity();
         if (!(c - before >= 0.0f && c + after <= float(signal.width) - 2.0f)) continue;
         Template::FitResult fit;
@@ -50,11 +50,11 @@ float HMMBarcodeDecoder::fit_middle_guard(const KiroImageView<float>& signal, fl
         score = T->evaluate_likelihood(signal, c - before, c + after, fit) +
                 compute_log_fit_prior(fit.a, (fit.a - 1.0f) * fit.signal_mean + fit.b);
         if (std::isnan(score)) score = -std::numeric_limits<float>::infinity();
-        if (best < 0 || score > scores[best]) best = k + kMiddleSteps;
+        if (best < 0 || score > scores[best]) best = k + middleSteps;
     }
     if (best < 0 || !std::isfinite(scores[best])) return none;
     float offset = 0.0f;
-    if (best > 0 && best < 2 * kMiddleSteps && std::isfinite(scores[best - 1]) && std::isfinite(scores[best + 1]))
+    if (best > 0 && best < 2 * middleSteps && std::isfinite(scores[best - 1]) && std::isfinite(scores[best + 1]))
         offset = subpixel_refine_parabola(scores[best - 1], scores[best], scores[best + 1]).first;
-    return centre + (float(best - kMiddleSteps) + offset) * kMiddleStep * p;
+    return centre + (float(best - middleSteps) + offset) * middleStep * p;
 }

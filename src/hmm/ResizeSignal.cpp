@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr float kScale = 4.0f;
+constexpr float scale = 4.0f;
 
 void ensureWidth(KiroImage<float>& out, uint32_t width) {
     if (out.width == width && out.height == 1 && (out.hasBuffer() || width == 0)) return;
@@ -18,11 +18,11 @@ void ensureWidth(KiroImage<float>& out, uint32_t width) {
 // past the last source sample the last value repeats.
 void resizeLinear(const KiroImageView<float>& signal, KiroImage<float>& out) {
     const uint32_t n = signal.width;
-    const uint32_t m = uint32_t(std::floor(float(n) * kScale));
+    const uint32_t m = uint32_t(std::floor(float(n) * scale));
     ensureWidth(out, m);
     if (out.width != m || (m > 0 && !out.hasBuffer())) return;
     const float* s = signal.data;
-    const float step = float(1.0 / double(kScale));
+    const float step = float(1.0 / double(scale));
     float p = 0.0f;
     for (uint32_t x = 0; x < m; ++x) {
         uint32_t i = uint32_t(std::floor(p));
@@ -35,11 +35,11 @@ void resizeLinear(const KiroImageView<float>& signal, KiroImage<float>& out) {
 
 void resizeLanczos(const HMMBarcodeParameters& params, const KiroImageView<float>& signal,
                    KiroImage<float>& out) {
-    const uint32_t m = uint32_t(std::ceil(float(signal.width) * kScale));
+    const uint32_t m = uint32_t(std::ceil(float(signal.width) * scale));
     ensureWidth(out, m);
     if (out.width != m || m == 0) return;
     resizeImageKiroLanczos<float>(KiroImageViewConst<float>(signal.width, 1, signal.stride, signal.data),
-                                  KiroImageView<float>(out), kScale, 1.0f, params.resize_antialias);
+                                  KiroImageView<float>(out), scale, 1.0f, params.resize_antialias);
 }
 
 } // namespace
@@ -51,5 +51,5 @@ std::pair<float, float> resize_1d_signal(const HMMBarcodeParameters& params,
         resizeLanczos(params, signal, out);
     else
         resizeLinear(signal, out);
-    return {left * kScale, right * kScale};
+    return {left * scale, right * scale};
 }

@@ -9,13 +9,13 @@ namespace {
 // Beyond this magnitude every float is a whole number, so limiting u to it
 // changes neither the weight nor the clamped columns of any finite u; it only
 // keeps the conversion to an integer defined (and sends infinities to an edge).
-constexpr float kWholeNumbers = 16777216.0f;
+constexpr float wholeNumbers = 16777216.0f;
 
 // The source column pair and weight for source position u, limited to
 // 0 ... last. Not-a-number counts as 0.
 void sourceColumns(float u, int last, int& lo, int& hi, float& w) {
     if (std::isnan(u)) u = 0.0f;
-    u = std::min(std::max(u, -kWholeNumbers), kWholeNumbers);
+    u = std::min(std::max(u, -wholeNumbers), wholeNumbers);
     const float flo = std::floor(u);
     const float fhi = std::ceil(u);
     w = 1.0f - (u - flo);

@@ -12,7 +12,7 @@ namespace {
 // Taps beyond this many per output sample are refused. A 65535-pixel source
 // shrunk to one pixel needs about 400 000; only a scale far smaller than the
 // sizes call for asks for more.
-constexpr float kMaxTaps = 1048576.0f;
+constexpr float maxTaps = 1048576.0f;
 
 // The output size ceil(inSize * scale), or 0 when it is not a positive count
 // that fits in 32 bits.
@@ -202,7 +202,7 @@ bool makeLanczosTaps(uint32_t inSize, uint32_t outSize, float scale, bool antial
         s = scale;
     }
     const float tapCount = std::ceil(support);
-    if (!(tapCount <= kMaxTaps) || inSize == 0) return false;
+    if (!(tapCount <= maxTaps) || inSize == 0) return false;
     const uint32_t nx = uint32_t(tapCount);
     const uint32_t half = nx / 2;
     const uint32_t last = inSize - 1;
@@ -218,7 +218,7 @@ bool makeLanczosTaps(uint32_t inSize, uint32_t outSize, float scale, bool antial
         float* w = &taps.weight[std::size_t(j) * nx];
         uint32_t* idx = &taps.index[std::size_t(j) * nx];
         // Tap kk lies at t = tapPosition(kk) in the kernel's units. (kk is
-        // below kMaxTaps, so its conversion through int is exact.)
+        // below maxTaps, so its conversion through int is exact.)
         auto tapPosition = [&](int kk) { return s * ((float(half) + frac - 1.0f) - float(kk)); };
 
         // Only the upper bound of the kernel is tested: when shrinking with
@@ -311,16 +311,16 @@ bool resizeImageKiroLanczos(const KiroViewConstArg<T>& source, const KiroImageVi
     // Vertical pass from the intermediate into the destination, one output
     // row at a time and a run of columns per sum, so that both images are
     // walked along their rows.
-    constexpr uint32_t kColumns = 16;
+    constexpr uint32_t columns = 16;
     for (uint32_t i = 0; i < outH; ++i) {
         const uint32_t* idx = &ty.index[std::size_t(i) * ty.count];
         const float* w = &ty.weight[std::size_t(i) * ty.count];
         T* out = destination.row(i);
         uint32_t x = 0;
-        for (; x + kColumns <= outW; x += kColumns) {
-            float sums[kColumns];
+        for (; x + columns <= outW; x += columns) {
+            float sums[columns];
             filterColumns16(w, idx, ty.count, mid.data() + x, outW, sums);
-            for (uint32_t c = 0; c < kColumns; ++c) out[x + c] = T(sums[c]);
+            for (uint32_t c = 0; c < columns; ++c) out[x + c] = T(sums[c]);
         }
         for (; x < outW; ++x) {
             float sum;

@@ -55,7 +55,7 @@ bool BlurDetector::compute_features(std::vector<float>& s, float left, float rig
         }
     if (pL >= pR || vL == 0 || vR == 0) return false;
 
-    features.resize(kNumFeatures, 0.0f);
+    features.resize(numFeatures, 0.0f);
 
     // Brightness ramp: a gain varying linearly from 255 / vL at the left peak
     // to 255 / vR at the right one, so that both peaks become 255.
@@ -78,10 +78,10 @@ bool BlurDetector::compute_features(std::vector<float>& s, float left, float rig
     float variance = sumSquares / float(n - 1) - mean * mean;
     if (variance < 0.0f) variance = 0.0f; // rounding; its root would be NaN
 
-    if (n < std::size_t(2 * kAutocorrelationLags + 1))
-        for (int k = 0; k < kAutocorrelationLags; ++k) features[k] = 0.0f;
+    if (n < std::size_t(2 * autocorrelationLags + 1))
+        for (int k = 0; k < autocorrelationLags; ++k) features[k] = 0.0f;
     else
-        compute_autocorrelation(s, features, kAutocorrelationLags);
+        compute_autocorrelation(s, features, autocorrelationLags);
 
     features[30] = largest;
     features[31] = mean;

@@ -37,8 +37,8 @@ public:
         bool is_classifier() const { return model_type == 1; }
     };
 
-    static constexpr int kNumFeatures = 35;
-    static constexpr int kAutocorrelationLags = 30;
+    static constexpr int numFeatures = 35;
+    static constexpr int autocorrelationLags = 30;
 
     explicit BlurDetector(unsigned char device_profile = 0) : device_profile(device_profile) {}
 

@@ -41,9 +41,9 @@ bool readClassifier(ModelFileReader& reader, BlurDetector::BlurModel& m) {
 }
 
 bool readRegression(ModelFileReader& reader, BlurDetector::BlurModel& m) {
-    if (m.n_features < BlurDetector::kNumFeatures)
+    if (m.n_features < BlurDetector::numFeatures)
         return reader.fail("regression on " + std::to_string(m.n_features) + " features, fewer than the " +
-                           std::to_string(BlurDetector::kNumFeatures) + " computed");
+                           std::to_string(BlurDetector::numFeatures) + " computed");
     return reader.read_f32(m.intercept) && reader.read_floats(m.weights, std::size_t(m.n_features));
 }
 

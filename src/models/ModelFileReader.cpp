@@ -17,7 +17,7 @@ uint32_t fromLittleEndian(const unsigned char* b) {
 }
 
 // Floats are read in pieces of this many when the stream's size is unknown.
-constexpr std::size_t kUnknownSizeChunk = std::size_t(1) << 20;
+constexpr std::size_t unknownSizeChunk = std::size_t(1) << 20;
 
 } // namespace
 
@@ -92,7 +92,7 @@ bool ModelFileReader::read_byte(char& value) {
 
 bool ModelFileReader::read_floats(std::vector<float>& dst, std::size_t count) {
     if (!fits(uint64_t(count) * 4)) return fail("array ends past the end of the file");
-    const std::size_t chunk = size_known_ ? count : kUnknownSizeChunk;
+    const std::size_t chunk = size_known_ ? count : unknownSizeChunk;
     if (dst.size() > count) dst.resize(count);
     for (std::size_t done = 0; done < count;) {
         const std::size_t n = std::min(chunk, count - done);

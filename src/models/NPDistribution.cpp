@@ -33,8 +33,8 @@ unsigned NPDistribution<D, V>::compute_index(const D& x) const {
 
 template <typename D, typename V>
 const V& NPDistribution<D, V>::operator()(const D& x) const {
-    static const V kImpossible = -std::numeric_limits<V>::infinity();
-    if (bins.empty()) return kImpossible;
+    static const V impossible = -std::numeric_limits<V>::infinity();
+    if (bins.empty()) return impossible;
     return bins[compute_index(x)];
 }
 

@@ -30,9 +30,9 @@ SpanResample resampleSpan(const float* s, std::size_t n, float left, float right
     prefix[0] = 0.0;
     for (std::size_t i = 1; i < n; ++i) prefix[i] = prefix[i - 1] + 0.5 * (double(s[i - 1]) + double(s[i]));
 
-    const int margin = int(std::lround(kSpanMarginFraction * float(kSpanSamples)));
-    const int count = kSpanSamples + 2 * margin;
-    const double step = double(span) / kSpanSamples;
+    const int margin = int(std::lround(spanMarginFraction * float(spanSamples)));
+    const int count = spanSamples + 2 * margin;
+    const double step = double(span) / spanSamples;
     const double start = double(left) - margin * step;
     out.resize(std::size_t(count));
     double below = integralTo(s, n, prefix, start);
@@ -41,7 +41,7 @@ SpanResample resampleSpan(const float* s, std::size_t n, float left, float right
         out[std::size_t(j)] = float((above - below) / step);
         below = above;
     }
-    return {float(margin), float(margin + kSpanSamples), float(step)};
+    return {float(margin), float(margin + spanSamples), float(step)};
 }
 
 } // namespace vexo

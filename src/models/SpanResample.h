@@ -13,8 +13,8 @@ namespace vexo {
 // Samples the span between the limits gets, and the margin outside each
 // limit as a fraction of the span (it holds the quiet zones the blur
 // detector levels the brightness on).
-inline constexpr int kSpanSamples = 380;
-inline constexpr float kSpanMarginFraction = 0.15f;
+inline constexpr int spanSamples = 380;
+inline constexpr float spanMarginFraction = 0.15f;
 
 struct SpanResample {
     float left = 0.0f;  // the first limit in resampled samples
@@ -24,7 +24,7 @@ struct SpanResample {
 
 // Resamples signal[0 .. n - 1] (sample i at pixel i, linear between samples,
 // its end values beyond them) over [left - m, right + m], m =
-// kSpanMarginFraction (right - left), into out: each output sample is the
+// spanMarginFraction (right - left), into out: each output sample is the
 // mean of the signal over its own cell, so a symbol larger than the grid is
 // averaged, not aliased. prefix is scratch. Returns a zero step, out empty,
 // when the limits are not finite, not in order or the signal is empty.

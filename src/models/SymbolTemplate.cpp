@@ -10,7 +10,7 @@
 namespace {
 
 // Counts in the file above this are read as this.
-constexpr uint32_t kMaxCount = 65535;
+constexpr uint32_t maxCount = 65535;
 
 // Bytes a template record needs after n_samples: the paddings, the mean, the
 // precision matrix and N distribution records of at least 24 bytes each.
@@ -144,7 +144,7 @@ bool SymbolTemplate<T>::load(ModelFileReader& reader) {
         !reader.read_f32(blurLevel) || !reader.read_u32(n))
         return false;
     blur = blurLevel;
-    if (n > kMaxCount) n = kMaxCount;
+    if (n > maxCount) n = maxCount;
     if (!reader.fits(recordBytesAfterCount(n)))
         return reader.fail("template of " + std::to_string(n) + " samples ends past the end of the file");
 

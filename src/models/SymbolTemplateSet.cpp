@@ -8,9 +8,9 @@
 
 namespace {
 
-constexpr uint32_t kMaxCount = 65535;
+constexpr uint32_t maxCount = 65535;
 // The smallest template record: a template of no samples.
-constexpr uint64_t kMinTemplateBytes = 25;
+constexpr uint64_t minTemplateBytes = 25;
 
 } // namespace
 
@@ -39,9 +39,9 @@ bool SymbolTemplateSet<T>::load(std::istream& in, std::string* error) {
     uint32_t count = 0;
     bool ok = reader.read_u32(count);
     if (ok) {
-        count = std::min(count, kMaxCount);
+        count = std::min(count, maxCount);
         n_templates = count;
-        if (!reader.fits(count * kMinTemplateBytes))
+        if (!reader.fits(count * minTemplateBytes))
             ok = reader.fail("set of " + std::to_string(count) + " templates ends past the end of the file");
     }
     std::string where;

@@ -39,7 +39,7 @@ void frameScratch(ImagePair& pair, uint32_t w, uint32_t h, uint32_t border, bool
 }
 
 // Pixels sharpened side by side in one run.
-constexpr uint32_t kSharpenRun = 16;
+constexpr uint32_t sharpenRunLength = 16;
 
 // For each of the 16 pixels i of a run, the sum from +0.0 of kernel[k] times
 // src[i + k * step], k ascending; the sums are kept in registers.
@@ -93,7 +93,7 @@ void Sharpener::sharpen(const KiroImageView<float>& image) {
         const float* src = a.row(y) - half;
         float* dst = b.row(y);
         uint32_t x = 0;
-        for (; x + kSharpenRun <= w; x += kSharpenRun) sharpenRun(kernel, K, src + x, 1, dst + x);
+        for (; x + sharpenRunLength <= w; x += sharpenRunLength) sharpenRun(kernel, K, src + x, 1, dst + x);
         for (; x < w; ++x) dst[x] = sharpenPixel(kernel, K, src + x, 1);
     }
 
@@ -104,18 +104,18 @@ void Sharpener::sharpen(const KiroImageView<float>& image) {
     // into p + p - p' at once.
     const std::ptrdiff_t stride = b.stride;
     for (uint32_t y = 0; y < h; ++y) {
-        const uint32_t kFirst = y < half ? half - y : 0;
-        const uint32_t kEnd = std::min<uint32_t>(K, half + h - y);
-        const float* src = b.row(y + kFirst - half);
+        const uint32_t first = y < half ? half - y : 0;
+        const uint32_t end = std::min<uint32_t>(K, half + h - y);
+        const float* src = b.row(y + first - half);
         float* p = image.row(y);
-        float blurred[kSharpenRun];
+        float blurred[sharpenRunLength];
         uint32_t x = 0;
-        for (; x + kSharpenRun <= w; x += kSharpenRun) {
-            sharpenRun(kernel + kFirst, kEnd - kFirst, src + x, stride, blurred);
-            for (uint32_t i = 0; i < kSharpenRun; ++i) p[x + i] = p[x + i] + p[x + i] - blurred[i];
+        for (; x + sharpenRunLength <= w; x += sharpenRunLength) {
+            sharpenRun(kernel + first, end - first, src + x, stride, blurred);
+            for (uint32_t i = 0; i < sharpenRunLength; ++i) p[x + i] = p[x + i] + p[x + i] - blurred[i];
         }
         for (; x < w; ++x) {
-            const float blurredPixel = sharpenPixel(kernel + kFirst, kEnd - kFirst, src + x, stride);
+            const float blurredPixel = sharpenPixel(kernel + first, end - first, src + x, stride);
             p[x] = p[x] + p[x] - blurredPixel;
         }
     }

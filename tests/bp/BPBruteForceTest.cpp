@@ -17,7 +17,7 @@ using bptest::for_each_state;
 
 namespace {
 
-constexpr int kMaxId = 40;
+constexpr int maxId = 40;
 
 // A random clique tree. Factor j > 0 shares one or two variables with an
 // earlier factor (the previous one for a chain) and usually adds a new one,
@@ -33,8 +33,8 @@ struct RandomTree {
     BPFactorGraph<T> graph;
 
     RandomTree(std::mt19937& rng, bool chain) {
-        std::vector<int> ids(kMaxId + 1);
-        for (int i = 0; i <= kMaxId; ++i) ids[i] = i;
+        std::vector<int> ids(maxId + 1);
+        for (int i = 0; i <= maxId; ++i) ids[i] = i;
         std::shuffle(ids.begin(), ids.end(), rng);
         auto fresh = [&] {
             const int states = std::uniform_int_distribution<int>(2, 4)(rng);
@@ -109,7 +109,7 @@ struct RandomTree {
             const BPPotential<T>& belief = *f.get_belief();
             ASSERT_EQ(belief.get_variables(), f.get_variables());
             std::vector<double> expected(belief.get_size(), 0.0);
-            for_each_state(all, kMaxId, [&](const std::vector<int>& s) {
+            for_each_state(all, maxId, [&](const std::vector<int>& s) {
                 double joint = 1.0;
                 for (const auto& p : potentials) joint *= bptest::Values<T>::to(entry_at(p, s));
                 std::vector<int> index;

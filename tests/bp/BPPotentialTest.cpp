@@ -15,7 +15,7 @@ using bptest::stored;
 
 namespace {
 
-constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float inf = std::numeric_limits<float>::infinity();
 
 template <typename T>
 using Val = bptest::Values<T>;
@@ -259,13 +259,13 @@ TEST(BPPotentialLog, SumOfImpossibleSliceIsMinusInfinityAndTotalsAreLogs) {
     BPVariable a{1, "a", states(2)};
     BPVariable b{2, "b", states(3)};
     BPPotential<ProbabilityLogStored32> p = make_potential<ProbabilityLogStored32>({&a, &b});
-    const float logs[] = {-kInf, -kInf, -kInf, std::log(0.1f), std::log(0.2f), -kInf};
+    const float logs[] = {-inf, -inf, -inf, std::log(0.1f), std::log(0.2f), -inf};
     for (int i = 0; i < 6; ++i) p.get_data()[i] = logs[i];
 
     BPPotential<ProbabilityLogStored32> rows = p;
     rows.sum_out({&b});
     ASSERT_EQ(rows.get_size(), 2u);
-    EXPECT_EQ(rows.get_data()[0].value, -kInf);
+    EXPECT_EQ(rows.get_data()[0].value, -inf);
     EXPECT_NEAR(rows.get_data()[1].value, std::log(0.3f), 1e-6);
 
     BPPotential<ProbabilityLogStored32> total = p;

@@ -38,7 +38,7 @@ std::unique_ptr<PreparedFrame> prepare(synth::SymbolType type, const char* digit
     settings.colour = true;
     settings.span = span;
     settings.offsetX = offsetX;
-    settings.blur = tiny::kBlurModules;
+    settings.blur = tiny::blurModules;
     settings.noise = 1.0;
     auto rendered = synth::renderFrame(*symbol, settings, 7);
     if (!rendered) return nullptr;
@@ -51,7 +51,7 @@ std::unique_ptr<PreparedFrame> prepare(synth::SymbolType type, const char* digit
         KiroImageView<KiroRGB>(p->frame.width, p->frame.height, p->frame.width, p->pixels.data()), 0,
         p->temp);
     p->temp.stage = 5;
-    p->temp.blur = tiny::kBlurLevel;
+    p->temp.blur = tiny::blurLevel;
     p->temp.blurHint = false;
     return p;
 }

@@ -41,7 +41,7 @@ Frame render(synth::SymbolType type, const char* digits) {
     synth::RenderSettings settings;
     settings.colour = true;
     settings.span = 0.45;
-    settings.blur = tiny::kBlurModules;
+    settings.blur = tiny::blurModules;
     Frame f;
     f.frame = *synth::renderFrame(*synth::makeSymbol(type, digits), settings, 3);
     f.pixels.resize(size_t(f.frame.width) * f.frame.height);
@@ -80,7 +80,7 @@ TEST(HMMBarcodeMultiDecoder, DecodesFromTheModelFile) {
         multi.get_preprocessor().preprocess_and_find_limits(f.view(), 0, temp);
         ASSERT_EQ(temp.stage, 3);
         temp.stage = 5;
-        temp.blur = tiny::kBlurLevel;
+        temp.blur = tiny::blurLevel;
         temp.blurHint = false;
         DecodeResult result;
         multi.get_decoder(c.type)->decode(result, temp);
@@ -181,7 +181,7 @@ TEST(HMMBarcodeMultiDecoder, DebugPrintsCarryTheirLabels) {
     TempDecodeData<float> temp;
     multi.get_preprocessor().preprocess_and_find_limits(f.view(), 0, temp);
     temp.stage = 5;
-    temp.blur = tiny::kBlurLevel;
+    temp.blur = tiny::blurLevel;
     DecodeResult result;
     testing::internal::CaptureStdout();
     multi.get_decoder(EAN8)->decode(result, temp);
@@ -209,7 +209,7 @@ TEST(HMMBarcodeMultiDecoder, BlankFrameStopsBeforeTouchingTheSignal) {
     EXPECT_EQ(temp.leftLimit, 0.0f);
     EXPECT_EQ(temp.rightLimit, 0.0f);
     temp.stage = 5;
-    temp.blur = tiny::kBlurLevel;
+    temp.blur = tiny::blurLevel;
     DecodeResult result;
     multi.get_decoder(EAN13)->decode(result, temp);
     EXPECT_FALSE(result.valid);

@@ -292,7 +292,7 @@ protected:
         settings.colour = true;
         settings.width = width;
         settings.span = 0.45;
-        settings.blur = tiny::kBlurModules;
+        settings.blur = tiny::blurModules;
         settings.noise = 1.0;
         const auto frame =
             synth::renderFrame(*synth::makeSymbol(synth::SymbolType::EAN13, "4006381333931"), settings, 7);
@@ -309,7 +309,7 @@ protected:
     Outcome read(HMMBarcodePreprocessor& pre, std::vector<KiroRGB>& pixels, TempDecodeData<float>& temp) {
         pre.preprocess_and_find_limits(view(pixels), 0, temp);
         temp.stage = 5;
-        temp.blur = tiny::kBlurLevel;
+        temp.blur = tiny::blurLevel;
         DecodeResult result;
         HMMBarcodeDecoder(1, params, EAN13, symbols, guards).decode(result, temp);
         return {temp.padSizes,       temp.leftLimit, temp.rightLimit,

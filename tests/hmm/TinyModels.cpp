@@ -11,8 +11,8 @@ namespace tiny {
 
 namespace {
 
-constexpr float kLight = 255.0f;
-constexpr float kDark = 0.0f;
+constexpr float lightLevel = 255.0f;
+constexpr float darkLevel = 0.0f;
 
 // The template value at module position x of a pattern with light around it
 // and `unknown` modules (value 2) that stand for any content.
@@ -20,8 +20,8 @@ float valueAt(const std::vector<uint8_t>& modules, double x) {
     synth::EdgeProfile profile;
     for (size_t m = 0; m < modules.size(); ++m)
         if (modules[m] == 1) profile.addDark(double(m), double(m + 1));
-    const double dark = profile.coverage(x - 0.005, 0.01, kBlurModules);
-    return float(kLight - (kLight - kDark) * dark);
+    const double dark = profile.coverage(x - 0.005, 0.01, blurModules);
+    return float(lightLevel - (lightLevel - darkLevel) * dark);
 }
 
 // A histogram over [0, 255] of a normal density around the mean, with a floor.
@@ -45,7 +45,7 @@ NPDistribution<float, float> around(float mean, float sigma) {
 SymbolTemplate<float> makeTemplate(int id, char symbol, int encoding, const std::vector<uint8_t>& modules,
                                    unsigned n, int leftPadding, int rightPadding,
                                    const std::vector<bool>& known) {
-    SymbolTemplate<float> t(id, symbol, encoding, kBlurLevel, n, leftPadding, rightPadding);
+    SymbolTemplate<float> t(id, symbol, encoding, blurLevel, n, leftPadding, rightPadding);
     const double width = double(modules.size());
     for (unsigned i = 0; i < n; ++i) {
         const double x = width * i / double(n - 1);

@@ -11,9 +11,9 @@
 namespace tiny {
 
 // Blur, in modules, that the templates are drawn for; their blur level is
-// kBlurLevel.
-constexpr double kBlurModules = 0.5;
-constexpr float kBlurLevel = 1.0f;
+// blurLevel.
+constexpr double blurModules = 0.5;
+constexpr float blurLevel = 1.0f;
 
 // Bars and spaces (1 = dark) of a symbol code: digits in L (0-9), G (11-20)
 // and R (22-31), the guards 10, 21, 32 and the UPC-E end guard 33.

@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr float kLargestFloat = 3.40282347e+38f;
-constexpr float kSmallestNormal = 1.17549435e-38f;
+constexpr float largestFloat = 3.40282347e+38f;
+constexpr float smallestNormal = 1.17549435e-38f;
 
 // A view of w x h values inside a buffer whose rows are two elements longer,
 // so that every routine must honour the stride.
@@ -172,11 +172,11 @@ TEST(MeanAndVarianceAndExtrema, RunningStatistics) {
         int count;
         float sum, sumSquares, minimum, maximum, variance;
     } cases[] = {
-        {{}, 0, 0, 0, kLargestFloat, kSmallestNormal, 0},
+        {{}, 0, 0, 0, largestFloat, smallestNormal, 0},
         {{5}, 1, 5, 25, 5, 5, 0},
         {{1, 2, 3, 4}, 4, 10, 30, 1, 4, 1.6666666f},
         // The maximum of an all-negative range stays at its starting value.
-        {{-3, -7}, 2, -10, 58, -7, kSmallestNormal, 8},
+        {{-3, -7}, 2, -10, 58, -7, smallestNormal, 8},
         // The square is exact in 32 bits before it becomes a float.
         {{-32768, 32767}, 2, -1, 2147418112.0f, -32768, 32767, 2147418112.0f},
     };

@@ -9,7 +9,7 @@
 
 namespace {
 
-using vexo::kSpanSamples;
+using vexo::spanSamples;
 using vexo::resampleSpan;
 
 TEST(SpanResample, CellMeansOfALinearSignal) {
@@ -20,11 +20,11 @@ TEST(SpanResample, CellMeansOfALinearSignal) {
     std::vector<double> prefix;
     std::vector<float> out;
     const vexo::SpanResample grid = resampleSpan(s.data(), s.size(), 50.0f, 145.0f, prefix, out);
-    const int margin = int(std::lround(vexo::kSpanMarginFraction * kSpanSamples));
-    ASSERT_EQ(out.size(), size_t(kSpanSamples + 2 * margin));
-    EXPECT_FLOAT_EQ(grid.step, 95.0f / kSpanSamples);
+    const int margin = int(std::lround(vexo::spanMarginFraction * spanSamples));
+    ASSERT_EQ(out.size(), size_t(spanSamples + 2 * margin));
+    EXPECT_FLOAT_EQ(grid.step, 95.0f / spanSamples);
     EXPECT_FLOAT_EQ(grid.left, float(margin));
-    EXPECT_FLOAT_EQ(grid.right, float(margin + kSpanSamples));
+    EXPECT_FLOAT_EQ(grid.right, float(margin + spanSamples));
     for (size_t j = 0; j < out.size(); ++j) {
         const double centre = 50.0 + (double(j) - margin + 0.5) * grid.step;
         EXPECT_NEAR(out[j], 2.0 * centre, 1e-3) << j;
@@ -64,7 +64,7 @@ TEST(SpanResample, ABarLandsOnTheSameSamplesAtAnyPixelSize) {
     const std::vector<double> ea = halfCrossings(a), eb = halfCrossings(b);
     ASSERT_EQ(ea.size(), 2u);
     ASSERT_EQ(eb.size(), 2u);
-    const double perModule = double(kSpanSamples) / 32.0;
+    const double perModule = double(spanSamples) / 32.0;
     for (size_t k = 0; k < 2; ++k) EXPECT_NEAR(ea[k], eb[k], 0.1 * perModule) << k;
     EXPECT_NEAR(ea[1] - ea[0], 4.0 * perModule, 0.1 * perModule);
 }

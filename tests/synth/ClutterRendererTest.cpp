@@ -40,7 +40,7 @@ double edgeEnergy(const Frame& f) {
 }
 
 TEST(ClutterRendererTest, EveryKindRendersAVariedFrameThatItsSeedDecides) {
-    for (Clutter kind : synth::kClutterKinds) {
+    for (Clutter kind : synth::clutterKinds) {
         EXPECT_EQ(synth::parseClutter(synth::clutterName(kind)), kind);
         for (bool colour : {false, true}) {
             RenderSettings s;

@@ -11,7 +11,7 @@ namespace {
 using synth::Frame;
 using synth::RenderSettings;
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double pi = 3.14159265358979323846;
 
 synth::Symbol ean13() {
     return *synth::makeSymbol(synth::SymbolType::EAN13, "400638133393");
@@ -158,7 +158,7 @@ TEST(FrameRendererTest, InkSpreadAndTiltMoveTheBarEdges) {
     std::vector<Bar> top = bars(row(*f, 40), 225, 25), bottom = bars(row(*f, 160), 225, 25);
     ASSERT_EQ(top.size(), 1u);
     ASSERT_EQ(bottom.size(), 1u);
-    EXPECT_NEAR(top[0].centre - bottom[0].centre, 120 * std::tan(10 * kPi / 180), 0.05);
+    EXPECT_NEAR(top[0].centre - bottom[0].centre, 120 * std::tan(10 * pi / 180), 0.05);
     EXPECT_NEAR(top[0].width, 100.0, 0.05);
 }
 
@@ -178,7 +178,7 @@ TEST(FrameRendererTest, CurvatureForeshortensModulesTowardsBothEnds) {
     r.background = r.light;
     auto f = synth::renderFrame(s, r, 1);
     ASSERT_TRUE(f);
-    const double theta = 120.0 * kPi / 180;
+    const double theta = 120.0 * pi / 180;
     const double radius = 0.8 * 1200 / (2 * std::sin(theta / 2));
     auto x = [&](double m) { return 600 + radius * std::sin((m - 0.5 * n) * theta / n); };
     EXPECT_NEAR(f->moduleWidth, radius * theta / n, 1e-9);

@@ -178,7 +178,7 @@ TEST(PhotoEffectsTest, DefocusIsADiskWhoseSlicesKeepItsMoments) {
     for (double extra : {0.0, 0.4}) {
         const double d = 1.7;
         synth::LineSpread psf = synth::LineSpread::defocus(d, extra);
-        const double r = synth::kDefocusRadiusPerSigma * d, g = synth::kDefocusGaussPerSigma * d;
+        const double r = synth::defocusRadiusPerSigma * d, g = synth::defocusGaussPerSigma * d;
         EXPECT_DOUBLE_EQ(psf.radius, r);
         double mass = 0.0, mean = 0.0, variance = 0.0;
         for (const auto& p : psf.parts) {
@@ -248,7 +248,7 @@ TEST(PhotoEffectsTest, DefocusEdgeFitsAGaussianOfItsSigmaEquivalent) {
     auto f = synth::renderFrame(wide, s, 1);
     ASSERT_TRUE(f);
     EXPECT_DOUBLE_EQ(f->blurSigma, 16.0);
-    EXPECT_DOUBLE_EQ(f->defocusRadius, synth::kDefocusRadiusPerSigma * 16.0);
+    EXPECT_DOUBLE_EQ(f->defocusRadius, synth::defocusRadiusPerSigma * 16.0);
     std::vector<double> v = row(*f, 150);
     std::vector<double> x, y;
     for (int i = static_cast<int>(f->symbolLeft - 130); i < static_cast<int>(f->symbolLeft + 130); ++i) {
@@ -281,14 +281,14 @@ TEST(PhotoEffectsTest, DefocusReversesTheContrastOfOneModuleBarsWhereADiskDoes) 
         std::vector<float> v = synth::renderSignal(m, 0.0, 63, s);
         return v[32] - v[31];
     };
-    const double d17 = 1.7 / synth::kDefocusRadiusPerSigma; // radius 1.7 modules
+    const double d17 = 1.7 / synth::defocusRadiusPerSigma; // radius 1.7 modules
     EXPECT_LT(contrast(d17, 0.0), -0.05);
     EXPECT_GT(contrast(0.0, d17), 0.005);
     // Past the second zero the polarity is right again, out of the disk's
     // second lobe.
-    EXPECT_GT(contrast(2.6 / synth::kDefocusRadiusPerSigma, 0.0), 0.01);
+    EXPECT_GT(contrast(2.6 / synth::defocusRadiusPerSigma, 0.0), 0.01);
     // Before the first zero too.
-    EXPECT_GT(contrast(1.0 / synth::kDefocusRadiusPerSigma, 0.0), 0.1);
+    EXPECT_GT(contrast(1.0 / synth::defocusRadiusPerSigma, 0.0), 0.1);
 
     // The same reversal in a frame.
     synth::Symbol bars1;

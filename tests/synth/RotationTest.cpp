@@ -18,7 +18,7 @@ using synth::Frame;
 using synth::Point;
 using synth::RenderSettings;
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double pi = 3.14159265358979323846;
 
 synth::Symbol ean13() {
     return *synth::makeSymbol(synth::SymbolType::EAN13, "400638133393");
@@ -42,7 +42,7 @@ double bilinear(const Frame& f, Point p) {
 
 // Point (x, y) turned by `degrees` clockwise about `c`.
 Point turned(Point p, Point c, double degrees) {
-    const double a = degrees * kPi / 180, dx = p.x - c.x, dy = p.y - c.y;
+    const double a = degrees * pi / 180, dx = p.x - c.x, dy = p.y - c.y;
     return {c.x + std::cos(a) * dx - std::sin(a) * dy, c.y + std::sin(a) * dx + std::cos(a) * dy};
 }
 
@@ -61,7 +61,7 @@ TEST(RotationTest, WholeTurnsRenderTheExactFrame) {
         EXPECT_EQ(f.symbolLeft, exact.symbolLeft) << whole;
     }
     // Unturned, the corners are the bars' box, sheared by the tilt.
-    const double shear = (exact.centreY - exact.symbolTop) * std::tan(4.0 * kPi / 180);
+    const double shear = (exact.centreY - exact.symbolTop) * std::tan(4.0 * pi / 180);
     EXPECT_NEAR(exact.corners[0].x, exact.symbolLeft + shear, 1e-9);
     EXPECT_NEAR(exact.corners[0].y, exact.symbolTop, 1e-9);
     EXPECT_NEAR(exact.corners[2].x, exact.symbolRight - shear, 1e-9);

@@ -16,17 +16,17 @@ std::string moduleString(const synth::Symbol& s) {
 
 // Character patterns as printed in the symbology standard, typed out here
 // rather than derived, so that the layout is checked against them.
-const char* const kL[10] = {"0001101", "0011001", "0010011", "0111101", "0100011",
+const char* const l[10] = {"0001101", "0011001", "0010011", "0111101", "0100011",
                             "0110001", "0101111", "0111011", "0110111", "0001011"};
-const char* const kG[10] = {"0100111", "0110011", "0011011", "0100001", "0011101",
+const char* const g[10] = {"0100111", "0110011", "0011011", "0100001", "0011101",
                             "0111001", "0000101", "0010001", "0001001", "0010111"};
-const char* const kR[10] = {"1110010", "1100110", "1101100", "1000010", "1011100",
+const char* const r[10] = {"1110010", "1100110", "1101100", "1000010", "1011100",
                             "1001110", "1010000", "1000100", "1001000", "1110100"};
 
 TEST(SymbolTest, CharacterSetsMatchThePublishedPatterns) {
     for (int d = 0; d < 10; ++d) {
-        for (auto [set, table] : {std::pair{synth::CharSet::L, kL}, std::pair{synth::CharSet::G, kG},
-                                  std::pair{synth::CharSet::R, kR}}) {
+        for (auto [set, table] : {std::pair{synth::CharSet::L, l}, std::pair{synth::CharSet::G, g},
+                                  std::pair{synth::CharSet::R, r}}) {
             std::string got;
             for (uint8_t m : synth::characterModules(d, set)) got += m ? '1' : '0';
             EXPECT_EQ(got, table[d]) << "digit " << d;
@@ -48,28 +48,28 @@ TEST(SymbolTest, KnownSymbolsHaveTheirPublishedModuleSequences) {
     const LayoutCase cases[] = {
         // 4 006381 333931: first digit 4 sets the parities LGLLGG.
         {SymbolType::EAN13, "4006381333931", "4006381333931", "4006381333931",
-         start + kL[0] + kG[0] + kL[6] + kL[3] + kG[8] + kG[1] + centre + kR[3] + kR[3] + kR[3] + kR[9] +
-             kR[3] + kR[1] + start,
+         start + l[0] + g[0] + l[6] + l[3] + g[8] + g[1] + centre + r[3] + r[3] + r[3] + r[9] +
+             r[3] + r[1] + start,
          11, 7},
         // The check digit is computed when left out.
         {SymbolType::EAN13, "400638133393", "4006381333931", "4006381333931", "", 11, 7},
         // An EAN-13 starting with 0 is a UPC-A symbol and reads as 12 digits.
         {SymbolType::EAN13, "0036000291452", "0036000291452", "036000291452", "", 11, 7},
         {SymbolType::UPCA, "036000291452", "036000291452", "036000291452",
-         start + kL[0] + kL[3] + kL[6] + kL[0] + kL[0] + kL[0] + centre + kR[2] + kR[9] + kR[1] + kR[4] +
-             kR[5] + kR[2] + start,
+         start + l[0] + l[3] + l[6] + l[0] + l[0] + l[0] + centre + r[2] + r[9] + r[1] + r[4] +
+             r[5] + r[2] + start,
          9, 9},
         {SymbolType::UPCA, "03600029145", "036000291452", "036000291452", "", 9, 9},
         {SymbolType::EAN8, "96385074", "96385074", "96385074",
-         start + kL[9] + kL[6] + kL[3] + kL[8] + centre + kR[5] + kR[0] + kR[7] + kR[4] + start, 7, 7},
+         start + l[9] + l[6] + l[3] + l[8] + centre + r[5] + r[0] + r[7] + r[4] + start, 7, 7},
         {SymbolType::EAN8, "9638507", "96385074", "96385074", "", 7, 7},
         // UPC-E 0 123456 5: number system 0 and check digit 5 set GLLGGL.
         {SymbolType::UPCE, "01234565", "01234565", "01234565",
-         start + kG[1] + kL[2] + kL[3] + kG[4] + kG[5] + kL[6] + upceEnd, 9, 7},
+         start + g[1] + l[2] + l[3] + g[4] + g[5] + l[6] + upceEnd, 9, 7},
         {SymbolType::UPCE, "0123456", "01234565", "01234565", "", 9, 7},
         // Number system 1 inverts the parities: LLGGLG for check digit 2.
         {SymbolType::UPCE, "11234562", "11234562", "11234562",
-         start + kL[1] + kL[2] + kG[3] + kG[4] + kL[5] + kG[6] + upceEnd, 9, 7},
+         start + l[1] + l[2] + g[3] + g[4] + l[5] + g[6] + upceEnd, 9, 7},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);

@@ -93,7 +93,7 @@ VexoBarcodeDecoder makeFacade(DecodeAlgorithm algorithm) {
     return VexoBarcodeDecoder(algorithm, models.templates.c_str(), models.blurModel.c_str(), 0);
 }
 
-constexpr DecodeAlgorithm kAlgorithms[] = {DECODE_SCANLINE, DECODE_HYBRID, DECODE_HMM};
+constexpr DecodeAlgorithm algorithms[] = {DECODE_SCANLINE, DECODE_HYBRID, DECODE_HMM};
 
 } // namespace
 
@@ -106,7 +106,7 @@ TEST(ConcurrentFacades, EightThreadsReadWhatOneThreadReads) {
     std::vector<std::vector<Job>> jobs;
     std::vector<std::vector<DecodeResult>> expected;
     int validReadings = 0;
-    for (DecodeAlgorithm algorithm : kAlgorithms) {
+    for (DecodeAlgorithm algorithm : algorithms) {
         VexoBarcodeDecoder facade = makeFacade(algorithm);
         jobs.push_back(jobsFor(algorithm));
         expected.emplace_back();
@@ -118,23 +118,23 @@ TEST(ConcurrentFacades, EightThreadsReadWhatOneThreadReads) {
     // Frames that read and frames that do not: both kinds of path are covered.
     EXPECT_GT(validReadings, 10);
 
-    constexpr int kThreads = 8;
-    constexpr int kRounds = 2;
-    std::vector<std::vector<std::string>> mismatches(kThreads);
-    std::atomic<int> waiting{kThreads};
+    constexpr int threadCount = 8;
+    constexpr int rounds = 2;
+    std::vector<std::vector<std::string>> mismatches(threadCount);
+    std::atomic<int> waiting{threadCount};
     std::vector<std::thread> pool;
-    for (int t = 0; t < kThreads; ++t) {
+    for (int t = 0; t < threadCount; ++t) {
         pool.emplace_back([&, t] {
             const std::size_t a = std::size_t(t) % 3;
             // Facades are built at once too: start-up shares nothing either.
-            VexoBarcodeDecoder facade = makeFacade(kAlgorithms[a]);
+            VexoBarcodeDecoder facade = makeFacade(algorithms[a]);
             waiting.fetch_sub(1);
             while (waiting.load() > 0) std::this_thread::yield();
             // Each thread walks the jobs from its own starting point, so that
             // frames follow each other in different orders: a reading must
             // not depend on the frame before it.
             const std::vector<Job>& list = jobs[a];
-            for (int round = 0; round < kRounds; ++round)
+            for (int round = 0; round < rounds; ++round)
                 for (std::size_t k = 0; k < list.size(); ++k) {
                     const std::size_t j = (k + std::size_t(t) * 5 + std::size_t(round)) % list.size();
                     const DecodeResult r = run(facade, list[j]);
@@ -146,6 +146,6 @@ TEST(ConcurrentFacades, EightThreadsReadWhatOneThreadReads) {
         });
     }
     for (std::thread& thread : pool) thread.join();
-    for (int t = 0; t < kThreads; ++t)
+    for (int t = 0; t < threadCount; ++t)
         for (const std::string& m : mismatches[t]) ADD_FAILURE() << "thread " << t << ": " << m;
 }

@@ -62,7 +62,7 @@ const std::vector<TestFrame>& mixedFrames() {
         base.height = 240;
         base.noise = 2.0;
         synth::RenderSettings blurred = base;
-        blurred.blur = tiny::kBlurModules;
+        blurred.blur = tiny::blurModules;
         blurred.span = 0.8;
         synth::RenderSettings heavy = blurred;
         heavy.blur = 1.2;

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 using tooltest::runTool;
 using tooltest::ScratchDir;
 
-const fs::path kRealSet = fs::path(VEXO_SOURCE_DIR) / ".." / "shared" / "realset";
+const fs::path realSet = fs::path(VEXO_SOURCE_DIR) / ".." / "shared" / "realset";
 
 struct Tally {
     int photos = 0, read = 0;
@@ -29,7 +29,7 @@ struct Tally {
 
 Tally decodeFolder(const std::string& folder, std::vector<std::string> options) {
     std::vector<fs::path> photos;
-    for (const fs::directory_entry& e : fs::directory_iterator(kRealSet / folder))
+    for (const fs::directory_entry& e : fs::directory_iterator(realSet / folder))
         if (e.path().extension() == ".png") photos.push_back(e.path());
     std::sort(photos.begin(), photos.end());
     options.insert(options.end(), {"--json", "--jobs", "0"});
@@ -59,7 +59,7 @@ Tally decodeFolder(const std::string& folder, std::vector<std::string> options) 
 class RealPhotos : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!fs::is_directory(kRealSet)) GTEST_SKIP() << "no real photos at " << kRealSet;
+        if (!fs::is_directory(realSet)) GTEST_SKIP() << "no real photos at " << realSet;
     }
 };
 
@@ -67,7 +67,7 @@ TEST_F(RealPhotos, NoFolderGetsAWrongNumber) {
     // The scan that finds the barcode anywhere (the default), and the one band of --plain.
     for (const char* mode : {"", "--plain"}) {
         for (const char* folder : {"ean13-1", "ean13-3", "ean8-1", "upca-1", "upca-2", "upca-6", "upce-1", "upce-2"}) {
-            if (!fs::is_directory(kRealSet / folder)) continue;
+            if (!fs::is_directory(realSet / folder)) continue;
             const Tally t = decodeFolder(folder, *mode ? std::vector<std::string>{mode} : std::vector<std::string>{});
             EXPECT_TRUE(t.wrong.empty()) << folder << " " << mode << ": " << ::testing::PrintToString(t.wrong);
         }
@@ -75,7 +75,7 @@ TEST_F(RealPhotos, NoFolderGetsAWrongNumber) {
 }
 
 TEST_F(RealPhotos, TheBlurredPhotosReadWithAScan) {
-    if (!fs::is_directory(kRealSet / "upca-6")) GTEST_SKIP() << "no upca-6";
+    if (!fs::is_directory(realSet / "upca-6")) GTEST_SKIP() << "no upca-6";
     const Tally t = decodeFolder("upca-6", {"--scan"});
     EXPECT_TRUE(t.wrong.empty()) << ::testing::PrintToString(t.wrong);
     EXPECT_GE(t.read, 12) << "of " << t.photos;

@@ -26,9 +26,9 @@ namespace {
 
 using synth::SymbolType;
 
-const std::string kModels = std::string(VEXO_SOURCE_DIR) + "/data/models/";
-const std::string kTemplates = kModels + train::kTemplateFileName;
-const std::string kBlurModel = kModels + train::kBlurFileName;
+const std::string models = std::string(VEXO_SOURCE_DIR) + "/data/models/";
+const std::string templatesPath = models + train::templateFileName;
+const std::string blurModel = models + train::blurFileName;
 
 struct Rendered {
     synth::Symbol symbol;
@@ -81,12 +81,12 @@ Tally decodeSet(VexoBarcodeDecoder& facade, const std::vector<SymbolType>& types
 }
 
 bool shippedModelsPresent() {
-    return std::filesystem::exists(kTemplates) && std::filesystem::exists(kBlurModel);
+    return std::filesystem::exists(templatesPath) && std::filesystem::exists(blurModel);
 }
 
 TEST(ShippedModels, LoadWithEveryLevelAndModel) {
-    ASSERT_TRUE(shippedModelsPresent()) << kModels;
-    std::ifstream in(kTemplates, std::ios::binary);
+    ASSERT_TRUE(shippedModelsPresent()) << models;
+    std::ifstream in(templatesPath, std::ios::binary);
     NPDistribution<float, float> skipped;
     SymbolTemplateSet<float> symbols, guards;
     std::string error;
@@ -100,7 +100,7 @@ TEST(ShippedModels, LoadWithEveryLevelAndModel) {
     EXPECT_EQ(symbols.get_blurs(), levels);
 
     BlurDetector detector(1);
-    ASSERT_TRUE(detector.load(kBlurModel.c_str(), &error)) << error;
+    ASSERT_TRUE(detector.load(blurModel.c_str(), &error)) << error;
     for (const char* name : {"ALL_EAN13", "ALL_EAN8", "ALL_UPCE", "ALL_ALL", "ALL_ENC"})
         EXPECT_EQ(detector.get_models().count(name), 1u) << name;
 }
@@ -109,8 +109,8 @@ TEST(ShippedModels, LoadWithEveryLevelAndModel) {
 // mostly cannot read, to the HMM decoder (EAN-8 is decoded by the HMM
 // decoder only with DECODE_HMM).
 TEST(ShippedModels, HybridReadsBlurredFramesWithoutHmmMisreads) {
-    ASSERT_TRUE(shippedModelsPresent()) << kModels;
-    VexoBarcodeDecoder facade(DECODE_HYBRID, kTemplates.c_str(), kBlurModel.c_str(), 0);
+    ASSERT_TRUE(shippedModelsPresent()) << models;
+    VexoBarcodeDecoder facade(DECODE_HYBRID, templatesPath.c_str(), blurModel.c_str(), 0);
     const std::vector<SymbolType> types = {SymbolType::EAN13, SymbolType::UPCA, SymbolType::UPCE};
     for (double sigma : {1.1, 1.3}) {
         const Tally t = decodeSet(facade, types, sigma, 24, uint64_t(sigma * 1000));
@@ -122,8 +122,8 @@ TEST(ShippedModels, HybridReadsBlurredFramesWithoutHmmMisreads) {
 }
 
 TEST(ShippedModels, HmmReadsBlurredEan8) {
-    ASSERT_TRUE(shippedModelsPresent()) << kModels;
-    VexoBarcodeDecoder facade(DECODE_HMM, kTemplates.c_str(), kBlurModel.c_str(), 0);
+    ASSERT_TRUE(shippedModelsPresent()) << models;
+    VexoBarcodeDecoder facade(DECODE_HMM, templatesPath.c_str(), blurModel.c_str(), 0);
     const Tally t = decodeSet(facade, {SymbolType::EAN8}, 1.2, 12, 77);
     EXPECT_GE(t.read, t.frames / 2);
     EXPECT_EQ(t.hmmMisread + t.scanLineMisread, 0);
@@ -133,8 +133,8 @@ TEST(ShippedModels, HmmReadsBlurredEan8) {
 // the symbol's edges. Sample k of the signal is the mean of pixel k, centred
 // at k + 0.5 in frame coordinates.
 TEST(ShippedModels, RefinedLimitsLieOnTheTrueEdges) {
-    ASSERT_TRUE(shippedModelsPresent()) << kModels;
-    HMMBarcodeMultiDecoder hmm(1, kTemplates.c_str(), kBlurModel.c_str(), {EAN13, EAN8, UPCE});
+    ASSERT_TRUE(shippedModelsPresent()) << models;
+    HMMBarcodeMultiDecoder hmm(1, templatesPath.c_str(), blurModel.c_str(), {EAN13, EAN8, UPCE});
     const struct {
         SymbolType type;
         BCDTypes decoder;
@@ -169,8 +169,8 @@ TEST(QuickModels, DecodeBlurredFrames) {
     std::filesystem::create_directories(dir);
     std::string error;
     ASSERT_TRUE(train::writeModels(train::trainModels(plan), dir, &error)) << error;
-    const std::string templates = dir + "/" + train::kTemplateFileName;
-    const std::string blur = dir + "/" + train::kBlurFileName;
+    const std::string templates = dir + "/" + train::templateFileName;
+    const std::string blur = dir + "/" + train::blurFileName;
     VexoBarcodeDecoder facade(DECODE_HYBRID, templates.c_str(), blur.c_str(), 0);
     const Tally t = decodeSet(facade, {SymbolType::EAN13, SymbolType::UPCA, SymbolType::UPCE}, 1.1, 12, 900);
     EXPECT_GE(t.read, t.frames / 2);

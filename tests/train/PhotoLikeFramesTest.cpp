@@ -20,9 +20,9 @@ namespace {
 
 using synth::SymbolType;
 
-const std::string kModels = std::string(VEXO_SOURCE_DIR) + "/data/models/";
-const std::string kTemplates = kModels + train::kTemplateFileName;
-const std::string kBlurModel = kModels + train::kBlurFileName;
+const std::string models = std::string(VEXO_SOURCE_DIR) + "/data/models/";
+const std::string templatesPath = models + train::templateFileName;
+const std::string blurModel = models + train::blurFileName;
 
 synth::Frame renderColour(SymbolType type, const std::string& digits, synth::RenderSettings s, uint64_t seed) {
     s.colour = true;
@@ -35,7 +35,7 @@ KiroImageView<KiroRGB> viewOf(synth::Frame& f) {
 }
 
 TEST(PhotoLikeFrames, BlurIsEstimatedInModuleWidthsAtAnySize) {
-    HMMBarcodeMultiDecoder hmm(1, kTemplates.c_str(), kBlurModel.c_str(), {EAN13});
+    HMMBarcodeMultiDecoder hmm(1, templatesPath.c_str(), blurModel.c_str(), {EAN13});
     const struct {
         int width, height;
         double moduleWidth, sigma;
@@ -59,7 +59,7 @@ TEST(PhotoLikeFrames, BlurIsEstimatedInModuleWidthsAtAnySize) {
 TEST(PhotoLikeFrames, ASymbolInPerspectiveReadsOnTheGridBentThroughItsMiddle) {
     // Modules 35 % wider at one end: the middle lies about three modules off
     // the straight grid between the limits.
-    HMMBarcodeMultiDecoder hmm(1, kTemplates.c_str(), kBlurModel.c_str(), {EAN13});
+    HMMBarcodeMultiDecoder hmm(1, templatesPath.c_str(), blurModel.c_str(), {EAN13});
     synth::RenderSettings s;
     s.span = 0.55;
     s.blur = 1.1;
@@ -90,8 +90,8 @@ TEST(PhotoLikeFrames, ASymbolInPerspectiveReadsOnTheGridBentThroughItsMiddle) {
 // hybrid facade gives no reading of these or the right one.
 TEST(PhotoLikeFrames, BlurredReadingsOfAnotherTypeAreRefused) {
     VexoBarcodeDecoder scanLine(DECODE_SCANLINE, "", "", 0);
-    VexoBarcodeDecoder hybrid(DECODE_HYBRID, kTemplates.c_str(), kBlurModel.c_str(), 0);
-    HMMBarcodeMultiDecoder hmm(1, kTemplates.c_str(), kBlurModel.c_str(), {UPCE});
+    VexoBarcodeDecoder hybrid(DECODE_HYBRID, templatesPath.c_str(), blurModel.c_str(), 0);
+    HMMBarcodeMultiDecoder hmm(1, templatesPath.c_str(), blurModel.c_str(), {UPCE});
     enum Misreader { kScanLine, kHmmUpce };
     const struct {
         SymbolType type;

@@ -47,7 +47,7 @@ TEST(Trainer, SameSeedSameBytesWhateverTheThreads) {
     const std::string a = writeTo(train::trainModels(tinyPlan(5, 1)), "train-one-thread");
     const std::string b = writeTo(train::trainModels(tinyPlan(5, 3)), "train-three-threads");
     const std::string c = writeTo(train::trainModels(tinyPlan(6, 3)), "train-other-seed");
-    for (const char* file : {train::kTemplateFileName, train::kBlurFileName}) {
+    for (const char* file : {train::templateFileName, train::blurFileName}) {
         const std::string bytes = fileBytes(a + "/" + file);
         EXPECT_FALSE(bytes.empty()) << file;
         EXPECT_EQ(bytes, fileBytes(b + "/" + file)) << file;
@@ -58,7 +58,7 @@ TEST(Trainer, SameSeedSameBytesWhateverTheThreads) {
 TEST(Trainer, FilesHoldEveryTemplateAndModel) {
     const train::TrainingPlan plan = tinyPlan(9, 2);
     const std::string dir = writeTo(train::trainModels(plan), "train-contents");
-    std::ifstream in(dir + "/" + train::kTemplateFileName, std::ios::binary);
+    std::ifstream in(dir + "/" + train::templateFileName, std::ios::binary);
     NPDistribution<float, float> skipped;
     SymbolTemplateSet<float> symbols, guards;
     std::string error;
@@ -104,12 +104,12 @@ TEST(Trainer, FilesHoldEveryTemplateAndModel) {
             }
 
     BlurDetector detector(1);
-    ASSERT_TRUE(detector.load((dir + "/" + train::kBlurFileName).c_str(), &error)) << error;
+    ASSERT_TRUE(detector.load((dir + "/" + train::blurFileName).c_str(), &error)) << error;
     for (const char* name : {"ALL_EAN13", "ALL_EAN8", "ALL_UPCE", "ALL_ALL"}) {
         ASSERT_EQ(detector.get_models().count(name), 1u) << name;
         const BlurDetector::BlurModel& m = detector.get_models().at(name);
         EXPECT_FALSE(m.is_classifier());
-        EXPECT_EQ(m.n_features, BlurDetector::kNumFeatures);
+        EXPECT_EQ(m.n_features, BlurDetector::numFeatures);
     }
     ASSERT_EQ(detector.get_models().count("ALL_ENC"), 1u);
     const BlurDetector::BlurModel& enc = detector.get_models().at("ALL_ENC");

@@ -8,9 +8,9 @@ namespace decodetool {
 
 namespace {
 
-// Luminance of every pixel, at most kMaxColumns columns a row (wider frames
+// Luminance of every pixel, at most maxColumns columns a row (wider frames
 // are read every step-th column).
-constexpr uint32_t kMaxColumns = 1024;
+constexpr uint32_t maxColumns = 1024;
 
 std::vector<float> luminanceRows(const LoadedImage& frame, uint32_t step, uint32_t columns) {
     std::vector<float> out(size_t(columns) * frame.height);
@@ -43,7 +43,7 @@ std::vector<float> bandGradients(const std::vector<float>& lum, uint32_t columns
 std::vector<short> barBandOffsets(const LoadedImage& frame, int count) {
     const uint32_t h = frame.height;
     if (count <= 0 || frame.width < 3 || h < 8 || (frame.channels != 1 && frame.channels != 3)) return {};
-    const uint32_t step = (frame.width + kMaxColumns - 1) / kMaxColumns;
+    const uint32_t step = (frame.width + maxColumns - 1) / maxColumns;
     const uint32_t columns = frame.width / step;
     const std::vector<float> g = bandGradients(luminanceRows(frame, step, columns), columns, h);
 

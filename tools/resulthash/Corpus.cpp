@@ -69,7 +69,7 @@ CorpusFrame renderedFrame(int index) {
     const std::string name = "render " + std::to_string(index);
     synth::RenderSettings settings = settingsOf(index, random);
     if (index % 10 == 9) {
-        const synth::Clutter kind = synth::kClutterKinds[std::size_t(index / 10) % synth::kClutterKinds.size()];
+        const synth::Clutter kind = synth::clutterKinds[std::size_t(index / 10) % synth::clutterKinds.size()];
         const auto frame = synth::renderClutter(kind, settings, uint64_t(index));
         return frame ? fromRender(*frame, name) : unrendered(name);
     }

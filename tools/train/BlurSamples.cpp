@@ -17,8 +17,8 @@ namespace train {
 
 namespace {
 
-constexpr double kLowestSigma = 0.2;
-constexpr double kHighestSigma = 2.2;
+constexpr double lowestSigma = 0.2;
+constexpr double highestSigma = 2.2;
 
 } // namespace
 
@@ -73,7 +73,7 @@ BlurSample drawBlurSample(synth::SymbolType type, uint64_t seed) {
     synth::Random rng(seed);
     BlurSample sample;
     sample.type = type;
-    sample.sigma = kLowestSigma * std::exp(rng.uniform(0.0, std::log(kHighestSigma / kLowestSigma)));
+    sample.sigma = lowestSigma * std::exp(rng.uniform(0.0, std::log(highestSigma / lowestSigma)));
     const std::optional<synth::Symbol> symbol = synth::makeSymbol(type, synth::randomDigits(type, rng));
     if (!symbol) return sample;
     const int bars = int(symbol->modules.size());

@@ -9,9 +9,9 @@ namespace train {
 
 namespace {
 
-constexpr double kRidge = 1e-3;
-constexpr double kClassifierDecay = 1e-3;
-constexpr double kClassifierRate = 0.5;
+constexpr double ridge = 1e-3;
+constexpr double classifierDecay = 1e-3;
+constexpr double classifierRate = 0.5;
 
 struct Standardised {
     std::vector<double> mean;
@@ -67,7 +67,7 @@ BlurDetector::BlurModel fitRegression(const std::string& name, const FeatureRows
     }
     for (double& v : a) v /= n;
     for (double& v : g) v /= n;
-    for (unsigned i = 0; i < d; ++i) a[size_t(i) * d + i] += kRidge;
+    for (unsigned i = 0; i < d; ++i) a[size_t(i) * d + i] += ridge;
     const std::vector<double> inv = invertSpd(a, d);
 
     BlurDetector::BlurModel m;
@@ -117,8 +117,8 @@ BlurDetector::BlurModel fitClassifier(const std::string& name, const FeatureRows
         }
         for (size_t c = 0; c < k; ++c)
             for (size_t i = 0; i <= d; ++i) {
-                const double decay = i < d ? kClassifierDecay * w[c][i] : 0.0;
-                w[c][i] -= kClassifierRate * (grad[c][i] / n + decay);
+                const double decay = i < d ? classifierDecay * w[c][i] : 0.0;
+                w[c][i] -= classifierRate * (grad[c][i] / n + decay);
             }
     }
 

@@ -45,12 +45,12 @@ SymbolTemplate<float> runJob(const TemplateJob& job, int windows, uint64_t seed)
     if (job.guard) {
         h.symbol = job.id == 0 ? '<' : '>';
         h.encoding = 3;
-        h.leftPadding = h.rightPadding = kGuardPadding;
+        h.leftPadding = h.rightPadding = guardPadding;
     } else {
         const CodeInfo info = codeInfo(job.id);
         h.symbol = info.symbol;
         h.encoding = info.encoding;
-        h.leftPadding = h.rightPadding = kSymbolPadding;
+        h.leftPadding = h.rightPadding = symbolPadding;
         // The decoder's default template gain sigma.
         h.gainSigma = 0.25f;
     }
@@ -60,7 +60,7 @@ SymbolTemplate<float> runJob(const TemplateJob& job, int windows, uint64_t seed)
 void trainTemplates(const TrainingPlan& plan, TrainedModels& out, const Progress& progress) {
     std::vector<TemplateJob> jobs;
     for (float level : plan.blurLevels)
-        for (int code = 0; code < kNumCodes; ++code) jobs.push_back({false, code, level});
+        for (int code = 0; code < numCodes; ++code) jobs.push_back({false, code, level});
     for (float level : plan.blurLevels)
         for (int id = 0; id < 2; ++id) jobs.push_back({true, id, level});
     std::vector<SymbolTemplate<float>> learned(jobs.size());
@@ -103,7 +103,7 @@ void trainBlurModels(const TrainingPlan& plan, TrainedModels& out, const Progres
         for (const BlurSample& s : samples) {
             if (s.features.empty() || classOf(s.type) != cls) continue;
             rows.push_back(s.features);
-            targets.push_back(std::log(kBlurLevelPerSigma * s.sigma));
+            targets.push_back(std::log(blurLevelPerSigma * s.sigma));
             all.push_back(s.features);
             allTargets.push_back(targets.back());
             labels.push_back(cls);
@@ -128,8 +128,8 @@ TrainedModels trainModels(const TrainingPlan& plan, const Progress& progress) {
 }
 
 bool writeModels(const TrainedModels& models, const std::string& dir, std::string* error) {
-    const std::string templatePath = dir + "/" + kTemplateFileName;
-    const std::string blurPath = dir + "/" + kBlurFileName;
+    const std::string templatePath = dir + "/" + templateFileName;
+    const std::string blurPath = dir + "/" + blurFileName;
     {
         std::ofstream out(templatePath, std::ios::binary | std::ios::trunc);
         // The file starts with a distribution record that readers skip.

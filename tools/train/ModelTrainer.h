@@ -25,8 +25,8 @@ using Progress = std::function<void(const char* stage, size_t done, size_t total
 TrainedModels trainModels(const TrainingPlan& plan, const Progress& progress = {});
 
 // File names inside the output folder.
-constexpr const char* kTemplateFileName = "symbol_templates.bin";
-constexpr const char* kBlurFileName = "blur_model.bin";
+constexpr const char* templateFileName = "symbol_templates.bin";
+constexpr const char* blurFileName = "blur_model.bin";
 
 // Writes DIR/symbol_templates.bin and DIR/blur_model.bin (the folder must
 // exist); false with a message in error when a file cannot be written.

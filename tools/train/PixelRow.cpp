@@ -21,8 +21,8 @@ PixelRow::PixelRow(const std::vector<uint8_t>& modules, double from, double to, 
     s.spacing = spacing_;
     s.blur = d.sigma;
     s.phase = phase_;
-    s.gain = double(kLightLevel - kDarkLevel);
-    s.offset = double(kDarkLevel);
+    s.gain = double(lightLevel - darkLevel);
+    s.offset = double(darkLevel);
     s.inkSpread = d.inkSpread;
     values_ = synth::renderSignal(modules, origin_, count, s);
     for (float& v : values_) v += float(d.noise * rng.gaussian());

@@ -18,11 +18,11 @@ struct Place {
 
 std::vector<Place> placesOf(int code) {
     std::vector<Place> places;
-    if (code == kStartGuard)
+    if (code == startGuard)
         return {{SymbolType::EAN13, -1, 0}, {SymbolType::EAN8, -1, 0}, {SymbolType::UPCE, -1, 0}};
-    if (code == kMiddleGuard) return {{SymbolType::EAN13, -1, 45}, {SymbolType::EAN8, -1, 31}};
-    if (code == kEndGuard) return {{SymbolType::EAN13, -1, 92}, {SymbolType::EAN8, -1, 64}};
-    if (code == kUpceEndGuard) return {{SymbolType::UPCE, -1, 45}};
+    if (code == middleGuard) return {{SymbolType::EAN13, -1, 45}, {SymbolType::EAN8, -1, 31}};
+    if (code == endGuard) return {{SymbolType::EAN13, -1, 92}, {SymbolType::EAN8, -1, 64}};
+    if (code == upceEndGuard) return {{SymbolType::UPCE, -1, 45}};
     if (code < 10) {
         for (int c = 0; c < 6; ++c) places.push_back({SymbolType::EAN13, c, 0});
         for (int c = 0; c < 4; ++c) places.push_back({SymbolType::EAN8, c, 0});
@@ -43,19 +43,19 @@ CodeInfo codeInfo(int code) {
     CodeInfo info;
     info.code = code;
     switch (code) {
-    case kStartGuard:
+    case startGuard:
         info.symbol = 'S';
         info.modules = {1, 0, 1};
         return info;
-    case kMiddleGuard:
+    case middleGuard:
         info.symbol = 'M';
         info.modules = {0, 1, 0, 1, 0};
         return info;
-    case kEndGuard:
+    case endGuard:
         info.symbol = 'E';
         info.modules = {1, 0, 1};
         return info;
-    case kUpceEndGuard:
+    case upceEndGuard:
         info.symbol = 'U';
         info.modules = {0, 1, 0, 1, 0, 1};
         return info;

@@ -11,11 +11,11 @@
 
 namespace train {
 
-constexpr int kStartGuard = 10;
-constexpr int kMiddleGuard = 21;
-constexpr int kEndGuard = 32;
-constexpr int kUpceEndGuard = 33;
-constexpr int kNumCodes = 34;
+constexpr int startGuard = 10;
+constexpr int middleGuard = 21;
+constexpr int endGuard = 32;
+constexpr int upceEndGuard = 33;
+constexpr int numCodes = 34;
 
 struct CodeInfo {
     int code = 0;

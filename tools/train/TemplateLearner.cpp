@@ -14,12 +14,12 @@ namespace {
 
 // Covariance floor: noise the windows may lack (a real camera's), in
 // template units, plus a fraction of the mean variance.
-constexpr double kVarianceFloor = 2.0 * 2.0;
-constexpr double kRelativeFloor = 0.02;
+constexpr double varianceFloor = 2.0 * 2.0;
+constexpr double relativeFloor = 0.02;
 // Histogram smoothing (Gaussian, in bins) and the share of probability spread
 // evenly over all bins, so that no bin is empty.
-constexpr double kSmoothingBins = 1.0;
-constexpr double kUniformShare = 0.02;
+constexpr double smoothingBins = 1.0;
+constexpr double uniformShare = 0.02;
 // The decoder adds the log probabilities of all N samples of a window as if
 // they were independent, but at three samples a module, joined by linear
 // interpolation, neighbouring samples carry nearly the same evidence. Each
@@ -27,7 +27,7 @@ constexpr double kUniformShare = 0.02;
 // so that a module's evidence counts about once; without it the beliefs are
 // overconfident, and on frames blurred by sigma 1.3 modules the decoder read
 // 50 % with misreads instead of close to 90 % without.
-constexpr double kLikelihoodTemper = 1.0 / kSamplesPerModule;
+constexpr double likelihoodTemper = 1.0 / samplesPerModule;
 
 std::vector<double> meanOf(const std::vector<std::vector<float>>& windows, unsigned n) {
     std::vector<double> mean(n, 0.0);
@@ -67,7 +67,7 @@ std::vector<float> logHistogram(const std::vector<float>& values, unsigned bins)
         counts[std::min(unsigned(x), bins - 1)] += 1.0;
     }
     std::vector<double> smooth(bins, 0.0);
-    const int reach = int(std::ceil(3.0 * kSmoothingBins));
+    const int reach = int(std::ceil(3.0 * smoothingBins));
     for (int b = 0; b < int(bins); ++b)
         for (int k = -reach; k <= reach; ++k) {
             // Mass that would fall outside the range is folded back in.
@@ -76,7 +76,7 @@ std::vector<float> logHistogram(const std::vector<float>& values, unsigned bins)
             if (t >= int(bins)) t = 2 * int(bins) - t - 1;
             t = std::clamp(t, 0, int(bins) - 1);
             smooth[size_t(t)] +=
-                counts[size_t(b)] * std::exp(-0.5 * double(k * k) / (kSmoothingBins * kSmoothingBins));
+                counts[size_t(b)] * std::exp(-0.5 * double(k * k) / (smoothingBins * smoothingBins));
         }
     double total = 0.0;
     for (double s : smooth) total += s;
@@ -84,8 +84,8 @@ std::vector<float> logHistogram(const std::vector<float>& values, unsigned bins)
     double sum = 0.0;
     for (unsigned b = 0; b < bins; ++b) {
         const double p =
-            (1.0 - kUniformShare) * (total > 0 ? smooth[b] / total : 1.0 / bins) + kUniformShare / bins;
-        sum += (tempered[b] = std::pow(p, kLikelihoodTemper));
+            (1.0 - uniformShare) * (total > 0 ? smooth[b] / total : 1.0 / bins) + uniformShare / bins;
+        sum += (tempered[b] = std::pow(p, likelihoodTemper));
     }
     std::vector<float> out(bins);
     for (unsigned b = 0; b < bins; ++b) out[b] = float(std::log(tempered[b] / sum));
@@ -140,7 +140,7 @@ SymbolTemplate<float> learnTemplate(const TemplateHeader& h, const std::vector<s
     std::vector<double> cov = covarianceOf(windows, mean);
     double trace = 0.0;
     for (unsigned i = 0; i < n; ++i) trace += cov[size_t(i) * n + i];
-    const double floor = kVarianceFloor + kRelativeFloor * trace / double(n);
+    const double floor = varianceFloor + relativeFloor * trace / double(n);
     for (unsigned i = 0; i < n; ++i) cov[size_t(i) * n + i] += floor;
     const std::vector<double> precision = invertSpd(cov, n);
     for (unsigned i = 0; i < n; ++i) t.get_mean()[i] = float(mean[i]);
@@ -165,8 +165,8 @@ SymbolTemplate<float> learnTemplate(const TemplateHeader& h, const std::vector<s
     }
     for (unsigned i = 0; i < n; ++i) {
         NPDistribution<float, float>& d = t.get_distributions()[i];
-        d.set_domain(0.0f, 255.0f, kDistributionBins);
-        d.bins = logHistogram(mapped[i], kDistributionBins);
+        d.set_domain(0.0f, 255.0f, distributionBins);
+        d.bins = logHistogram(mapped[i], distributionBins);
     }
     return t;
 }

@@ -10,28 +10,28 @@ namespace train {
 
 // The models' blur unit. The renderer's blur is the standard deviation of the
 // Gaussian point-spread function in module widths (sigma); a model blur level
-// is kBlurLevelPerSigma x sigma. The constant was fixed by measurement (see
+// is blurLevelPerSigma x sigma. The constant was fixed by measurement (see
 // README-models.md): the colour pipeline hands a frame to the HMM decoder for
 // blur estimates in (0.85, 1.65], after the scan-line decoder failed on it,
 // and this scale puts 0.85 where the scan-line decoder stops reading.
-constexpr double kBlurLevelPerSigma = 1.0;
+constexpr double blurLevelPerSigma = 1.0;
 
 // Template intensity units: the signal after the decoder's contrast
-// normalisation shows an unblurred dark module at kDarkLevel and the light
-// quiet zone at kLightLevel, well inside the 0 .. 255 that the likelihood
+// normalisation shows an unblurred dark module at darkLevel and the light
+// quiet zone at lightLevel, well inside the 0 .. 255 that the likelihood
 // clamps to.
-constexpr float kDarkLevel = 50.0f;
-constexpr float kLightLevel = 200.0f;
+constexpr float darkLevel = 50.0f;
+constexpr float lightLevel = 200.0f;
 
 // Symbol templates: samples per module over the window, and the context in
 // modules taken on each side of the symbol.
-constexpr int kSamplesPerModule = 3;
-constexpr int kSymbolPadding = 2;
+constexpr int samplesPerModule = 3;
+constexpr int symbolPadding = 2;
 // Guard templates: one sample per module; the same padding on both sides
 // (the limit refinement uses the left guard's padding on both sides).
-constexpr int kGuardPadding = 4;
+constexpr int guardPadding = 4;
 // Bins of every per-sample distribution over 0 .. 255.
-constexpr unsigned kDistributionBins = 32;
+constexpr unsigned distributionBins = 32;
 
 struct TrainingPlan {
     uint64_t seed = 1;

@@ -32,6 +32,6 @@ std::vector<float> symbolWindow(int code, float level, synth::Random& rng);
 // template units.
 std::vector<float> guardWindow(int id, float level, synth::Random& rng);
 
-constexpr unsigned kGuardSamples = 3 + 2 * 4;
+constexpr unsigned guardSamples = 3 + 2 * 4;
 
 } // namespace train
