@@ -67,6 +67,24 @@ VexoBarcodeDecoder::VexoBarcodeDecoder(const VexoBarcodeDecoder& /*other*/) : Ve
 
 VexoBarcodeDecoder& VexoBarcodeDecoder::operator=(const VexoBarcodeDecoder& /*other*/) { return *this; }
 
+VexoBarcodeDecoder::VexoBarcodeDecoder(VexoBarcodeDecoder&& other) noexcept : VexoBarcodeDecoder()
+{
+    *this = std::move(other);
+}
+
+VexoBarcodeDecoder& VexoBarcodeDecoder::operator=(VexoBarcodeDecoder&& other) noexcept
+{
+    if (this == &other) return *this;
+    algorithm = other.algorithm;
+    scanLineDecoder = std::move(other.scanLineDecoder);
+    hmmDecoder = std::move(other.hmmDecoder);
+    rgbFrame = std::move(other.rgbFrame);
+    grayFrame = std::move(other.grayFrame);
+    tempData = std::move(other.tempData);
+    other.algorithm = DECODE_HYBRID;
+    return *this;
+}
+
 VexoBarcodeDecoder::~VexoBarcodeDecoder()
 {
     scanLineDecoder.reset();

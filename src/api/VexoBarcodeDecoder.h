@@ -40,6 +40,10 @@ public:
     VexoBarcodeDecoder(const VexoBarcodeDecoder& other);
     // Leaves this facade as it is.
     VexoBarcodeDecoder& operator=(const VexoBarcodeDecoder& other);
+    // Moving takes the decoders and their buffers along; the source is left
+    // an empty facade, as the default constructor builds it.
+    VexoBarcodeDecoder(VexoBarcodeDecoder&& other) noexcept;
+    VexoBarcodeDecoder& operator=(VexoBarcodeDecoder&& other) noexcept;
     ~VexoBarcodeDecoder();
 
     // The grey path: a luminance frame (a camera's Y plane), decoded by every

@@ -80,6 +80,30 @@ TEST(Facade, DefaultCopyAndUnknownAlgorithmDecodeNothing)
     EXPECT_EQ(r.barcode, f.reading);
 }
 
+TEST(Facade, MovedFacadesKeepDecodingAndTheirSourcesAreEmpty)
+{
+    const FacadeFrame& f = sharpEan13();
+    ASSERT_FALSE(f.gray.empty());
+    auto reads = [&](VexoBarcodeDecoder& facade) {
+        DecodeResult r = staleResult();
+        facade.decodeGray(f.gray.data(), f.width, f.height, 0, r, BCT_EAN13, 0, 0.0f, false);
+        return r.valid && r.barcode == f.reading;
+    };
+    // One facade per thread, kept in a vector that grows: every element moves.
+    std::vector<VexoBarcodeDecoder> facades;
+    for (int i = 0; i < 5; ++i) facades.emplace_back(DECODE_SCANLINE, "", "", 0);
+    std::swap(facades[0], facades[4]);
+    for (VexoBarcodeDecoder& facade : facades) EXPECT_TRUE(reads(facade));
+
+    VexoBarcodeDecoder moved(std::move(facades[1]));
+    EXPECT_TRUE(reads(moved));
+    EXPECT_FALSE(reads(facades[1]));
+    EXPECT_EQ(facades[1].getAlgorithm(), DECODE_HYBRID);
+    facades[1] = std::move(moved);
+    EXPECT_TRUE(reads(facades[1]));
+    EXPECT_FALSE(reads(moved));
+}
+
 TEST(Facade, GreyPathReadsWithEveryAlgorithm)
 {
     // Without model files the hybrid facade reads a sharp frame with its
