@@ -9,7 +9,6 @@ include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(VEXO_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/VexoBarcodeDecoder)
-set(VEXO_INSTALL_PUBLIC_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/vexo)
 
 # vexo_public_headers(OUT ROOT HEADER): HEADER (relative to ROOT) and every
 # header it reaches through quoted includes, which name paths under ROOT.
@@ -38,28 +37,60 @@ function(vexo_public_headers out root header)
   set(${out} ${seen} PARENT_SCOPE)
 endfunction()
 
-# The library. Its headers go under include/vexo/ with their paths under
-# src/, the facade's at the top (vexo/VexoBarcodeDecoder.h); the headers
-# include each other by those paths, so both include/ and include/vexo/ are
-# on a consumer's include path.
+# The library. Its public headers go under include/vexo/, so that a
+# consumer has only include/ on its path and writes #include <vexo/...>:
+# vexo/Reader.h (namespace vexo), vexo/VexoBarcodeDecoder.h (the facade) and
+# vexo/scan/BarcodeScanner.h, each with the headers it reaches. Inside the
+# source tree they include each other by their paths under src/; the
+# installed copies are rewritten to include <vexo/...> instead.
 install(TARGETS VexoBarcodeDecoder EXPORT VexoBarcodeDecoderTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} ${VEXO_INSTALL_PUBLIC_INCLUDEDIR})
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
-vexo_public_headers(vexo_facade_headers ${PROJECT_SOURCE_DIR}/src api/VexoBarcodeDecoder.h)
-vexo_public_headers(vexo_scan_headers ${PROJECT_SOURCE_DIR}/src scan/BarcodeScanner.h)
-set(vexo_headers ${vexo_facade_headers} ${vexo_scan_headers})
-list(REMOVE_DUPLICATES vexo_headers)
-foreach(header IN LISTS vexo_headers)
+# Where a header of src/ lands under include/vexo/.
+function(vexo_installed_header_path out header)
   if(header STREQUAL "api/VexoBarcodeDecoder.h")
-    set(destination ${VEXO_INSTALL_PUBLIC_INCLUDEDIR})
+    set(path VexoBarcodeDecoder.h)
+  elseif(header MATCHES "^vexo/(.*)$")
+    set(path ${CMAKE_MATCH_1})
   else()
-    get_filename_component(dir ${header} DIRECTORY)
-    set(destination ${VEXO_INSTALL_PUBLIC_INCLUDEDIR}/${dir})
+    set(path ${header})
   endif()
-  install(FILES ${PROJECT_SOURCE_DIR}/src/${header} DESTINATION ${destination})
+  set(${out} ${path} PARENT_SCOPE)
+endfunction()
+
+set(vexo_headers)
+foreach(top api/VexoBarcodeDecoder.h scan/BarcodeScanner.h vexo/Reader.h)
+  vexo_public_headers(reached ${PROJECT_SOURCE_DIR}/src ${top})
+  list(APPEND vexo_headers ${reached})
+endforeach()
+list(REMOVE_DUPLICATES vexo_headers)
+set(vexo_header_copies ${PROJECT_BINARY_DIR}/installed-headers)
+foreach(header IN LISTS vexo_headers)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${header})
+  file(READ ${PROJECT_SOURCE_DIR}/src/${header} text)
+  string(REGEX MATCHALL "#include \"[^\"]+\"" includes "${text}")
+  list(REMOVE_DUPLICATES includes)
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "#include \"([^\"]+)\"" "\\1" included "${line}")
+    vexo_installed_header_path(path ${included})
+    string(REPLACE "${line}" "#include <vexo/${path}>" text "${text}")
+  endforeach()
+  vexo_installed_header_path(path ${header})
+  # Written only when it changes, so that an unchanged header installs as
+  # up to date.
+  set(copy ${vexo_header_copies}/${path})
+  set(old "")
+  if(EXISTS ${copy})
+    file(READ ${copy} old)
+  endif()
+  if(NOT old STREQUAL text)
+    file(WRITE ${copy} "${text}")
+  endif()
+  get_filename_component(dir ${path} DIRECTORY)
+  install(FILES ${copy} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vexo/${dir})
 endforeach()
 
 # The command-line programs, each finding the library beside it.

@@ -31,6 +31,15 @@ endforeach()
 if(NOT IS_DIRECTORY ${prefix}/share/vexo/models)
   message(FATAL_ERROR "share/vexo/models is not installed")
 endif()
+# Consumers put only include/ on their path: no installed header may include
+# another by a path that only the source tree resolves.
+file(GLOB_RECURSE installed_headers ${prefix}/include/*.h)
+foreach(header IN LISTS installed_headers)
+  file(STRINGS ${header} quoted REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  if(quoted)
+    message(FATAL_ERROR "${header} includes ${quoted}")
+  endif()
+endforeach()
 
 # Through the CMake package.
 set(consumer ${CMAKE_CURRENT_LIST_DIR}/consumer)
@@ -39,6 +48,8 @@ run(${CMAKE_COMMAND} -S ${consumer} -B ${WORK_DIR}/cmake-build
   -DCMAKE_BUILD_TYPE=Release)
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/cmake-build)
 run(${WORK_DIR}/cmake-build/consumer)
+run(${WORK_DIR}/cmake-build/reader ${prefix}/share/vexo/models)
+message(STATUS "reader: ${run_output}")
 
 # Through pkg-config, when it is there.
 find_program(PKG_CONFIG pkg-config)
@@ -54,7 +65,10 @@ if(PKG_CONFIG)
   separate_arguments(flags UNIX_COMMAND "${CXX_FLAGS}")
   run(${CXX_COMPILER} -std=c++17 ${flags} ${cflags} ${consumer}/main.cpp -o ${WORK_DIR}/consumer-pc
     ${libs} -Wl,-rpath,${libdir})
+  run(${CXX_COMPILER} -std=c++17 ${flags} ${cflags} ${consumer}/reader.cpp -o ${WORK_DIR}/reader-pc
+    ${libs} -Wl,-rpath,${libdir})
   run(${WORK_DIR}/consumer-pc)
+  run(${WORK_DIR}/reader-pc ${prefix}/share/vexo/models)
 else()
   message(STATUS "pkg-config not found: the pkg-config build is skipped")
 endif()
