@@ -20,6 +20,7 @@ if(TARGET vexo_tools_common AND CLI11_FOUND AND nlohmann_json_FOUND)
     VEXO_INSTALLED_MODELS_DIR="${vexo_models_from_bin}")
 
   add_executable(vexo-decode ${CMAKE_CURRENT_SOURCE_DIR}/vexo-decode.cpp)
+  target_compile_definitions(vexo-decode PRIVATE VEXO_VERSION="${PROJECT_VERSION}")
   target_link_libraries(vexo-decode PRIVATE vexo_decode_tool CLI11::CLI11 Threads::Threads)
   set_target_properties(vexo-decode PROPERTIES INSTALL_RPATH "$ORIGIN/${vexo_lib_from_bin}")
 else()

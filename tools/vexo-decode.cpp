@@ -28,6 +28,7 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,6 +50,7 @@ struct Options {
     bool gray = false;
     bool colour = false;
     std::string type;
+    std::string formats;
     int rowOffset = 0;
     float curvature = 0.0f;
     unsigned crop = 0;
@@ -188,8 +190,11 @@ void addOptions(CLI::App& app, Options& o) {
            "hybrid falls back to scanline while no model files can be read")
         ->check(CLI::IsMember({"scanline", "hybrid", "hmm"}))
         ->capture_default_str();
-    app.add_option("--profile", o.profile, "device profile, 0 to 255")
-        ->check(CLI::Range(0, 255))
+    app.add_option("--profile", o.profile,
+                   "the scan-line decoder's tuning for a camera: 0 a phone's preview frame (the default); 1 and "
+                   "2 sample the band more finely (400 and 420 samples) for large frames, 2 also takes fainter "
+                   "edges; 3 and 5 a thinner band (3 rows, 310 samples) with stricter edges; 4 as 0")
+        ->check(CLI::Range(0, 5))
         ->capture_default_str();
     CLI::Option* gray = app.add_flag("--gray,--grey", o.gray,
                                      "decode the grey frame, a camera's luminance plane (the default for a "
@@ -200,6 +205,15 @@ void addOptions(CLI::App& app, Options& o) {
     gray->excludes(colour);
     app.add_option("--type", o.type, "the expected type, tried first: ean13, upca, ean8 or upce")
         ->check(CLI::IsMember({"ean13", "upca", "ean8", "upce"}, CLI::ignore_case));
+    app.add_option("--formats", o.formats,
+                   "the types read, comma-separated (default: all four); readings of other types are dropped")
+        ->check([](const std::string& list) -> std::string {
+            std::string item;
+            std::istringstream in(list);
+            while (std::getline(in, item, ','))
+                if (parseType(item) == BCT_NONE) return "'" + item + "' is not one of ean13, upca, ean8, upce";
+            return list.empty() ? "no types given" : "";
+        });
     app.add_option("--row-offset", o.rowOffset, "rows between the frame's centre row and the decoded band")
         ->check(CLI::Range(-32768, 32767))
         ->capture_default_str();
@@ -234,6 +248,32 @@ void addOptions(CLI::App& app, Options& o) {
                    "write OUT.png showing the band, the symbol's edges and the reading "
                    "(OUT-1.png, OUT-2.png, ... for several images)");
     app.add_option("IMAGE", o.files, "PNG, JPEG, BMP, GIF, PGM or PPM files")->required();
+    app.set_version_flag("--version", std::string(programName) + " " VEXO_VERSION);
+    app.footer(R"(Examples:
+  vexo-decode photo.jpg                       the barcodes anywhere in the photo, the first one printed
+  vexo-decode --all --json shelf.png          every barcode, as a JSON line with their corners
+  vexo-decode --formats ean13,upca *.png      EAN-13 and UPC-A only
+  vexo-decode --plain --row-offset 40 f.png   only the band 40 rows below the centre row
+  vexo-decode --algorithm scanline f.png      sharp frames only, without the model files
+  cat f.png | vexo-decode -                   an image from standard input
+
+Exit status: 0 when every image gave a barcode, 1 when some gave none,
+2 for a usage error or a file that could not be read as an image (the
+other files are still decoded).
+)");
+}
+
+// What to try when images gave no barcode: the options this run did not use.
+std::string missHint(const Options& o, const DecodeSettings& settings) {
+    std::vector<std::string> tries;
+    if (!settings.locate && !settings.scan) tries.push_back("without --plain, to find the barcode anywhere in the image");
+    if (settings.curvature >= 0.0f) tries.push_back("--curvature -1 for labels on cans and bottles");
+    if (settings.algorithm == DECODE_SCANLINE) tries.push_back("--algorithm hybrid for blurred images");
+    if (settings.locate) tries.push_back("--scan, a slower search of more bands and turns");
+    if (!o.formats.empty()) tries.push_back("without --formats");
+    std::string hint;
+    for (std::size_t i = 0; i < tries.size(); ++i) hint += (i ? "; " : "") + tries[i];
+    return hint;
 }
 
 void notice(const std::string& text) {
@@ -276,6 +316,8 @@ int main(int argc, char** argv) {
                     : options.colour ? FramePath::Colour
                                      : FramePath::Automatic;
     settings.type = parseType(options.type);
+    std::istringstream formats(options.formats);
+    for (std::string format; std::getline(formats, format, ',');) settings.formats.push_back(parseType(format));
     settings.rowOffset = short(options.rowOffset);
     // The single band's own options ask for the plain decode.
     const bool plainBand = options.plain || app.count("--row-offset") || app.count("--crop") ||
@@ -299,6 +341,10 @@ int main(int argc, char** argv) {
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         notice("cannot write to standard output");
         return FAILED;
+    }
+    if (status == SOME_INVALID) {
+        const std::string hint = missHint(options, settings);
+        if (!hint.empty()) notice("no barcode in some images; try " + hint);
     }
     return status;
 }

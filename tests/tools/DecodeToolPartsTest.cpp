@@ -5,6 +5,7 @@
 #include "decode/FrameDecoder.h"
 #include "decode/ImageTurn.h"
 #include "decode/QuietZone.h"
+#include "decode/ReadingReport.h"
 
 #include <gtest/gtest.h>
 
@@ -176,6 +177,18 @@ TEST(BarBands, TheBandsCrossTheBarsNotTheTextBelowThem) {
     EXPECT_TRUE(barBandOffsets(image(120, 90, std::vector<unsigned char>(120 * 90, 128)), 3).empty());
     EXPECT_TRUE(barBandOffsets(frame, 0).empty());
     EXPECT_TRUE(barBandOffsets(image(2, 90, std::vector<unsigned char>(2 * 90, 0)), 3).empty());
+}
+
+TEST(TurnOf, SplitsATurnIntoAQuarterTurnAndASignedTilt) {
+    const struct {
+        int degrees, rotation, tilt;
+    } cases[] = {{0, 0, 0}, {90, 90, 0}, {180, 180, 0}, {270, -90, 0}, {350, 0, -10}, {10, 0, 10},
+                 {170, 180, -10}, {195, 180, 15}, {345, 0, -15}, {-10, 0, -10}, {720, 0, 0}};
+    for (const auto& c : cases) {
+        const Turn turn = turnOf(c.degrees);
+        EXPECT_EQ(turn.rotation, c.rotation) << c.degrees;
+        EXPECT_EQ(turn.tilt, c.tilt) << c.degrees;
+    }
 }
 
 } // namespace

@@ -126,7 +126,7 @@ TEST_F(DecodeTool, WritesOneJsonObjectPerImage) {
     const std::vector<std::string> fields{
         "file",    "barcode",  "valid",     "promising",           "type",    "score",     "probability",
         "leftPos", "rightPos", "hasBounds", "usedWholeImageWidth", "decoder", "rowOffset", "rotation",
-        "ms"};
+        "tilt",    "ms"};
     for (const json& line : lines) {
         std::vector<std::string> keys;
         for (const auto& item : line.items()) keys.push_back(item.key());
@@ -147,10 +147,34 @@ TEST_F(DecodeTool, WritesOneJsonObjectPerImage) {
     EXPECT_EQ(read["rotation"], 0);
     EXPECT_GE(read["ms"].get<double>(), 0.0);
 
+    // A miss has no barcode, no position and no decoder.
     const json& none = lines[1];
-    EXPECT_EQ(none["barcode"], "-------------");
+    EXPECT_EQ(none["barcode"], "");
     EXPECT_EQ(none["valid"], false);
-    EXPECT_TRUE(none["type"].is_null());
+    EXPECT_FALSE(none.contains("candidate"));
+    for (const char* field : {"type", "leftPos", "rightPos", "decoder"}) EXPECT_TRUE(none[field].is_null()) << field;
+}
+
+TEST_F(DecodeTool, FormatsVersionProfileAndTheHintAfterMisses) {
+    const std::string sharp = sharpImage("sharp.png");
+    const std::string blank = blankImage("blank.png");
+    const RunResult version = decode({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("vexo-decode ", 0), 0u) << version.out;
+    EXPECT_EQ(decode({"--profile", "6", sharp}).status, 2);
+    EXPECT_EQ(decode({"--formats", "ean13,qr", sharp}).status, 2);
+
+    EXPECT_EQ(decode({"--formats", "upca,EAN13", sharp}).out, sharp + ": " + ean13 + " (EAN-13)\n");
+    // Readings of a type left out are dropped; the hint after the misses
+    // comes once per run and names what this run did not try.
+    const RunResult only8 = decode({"--formats", "ean8", "--algorithm", "scanline", sharp, blank});
+    EXPECT_EQ(only8.status, 1);
+    EXPECT_EQ(only8.out, sharp + ": no barcode\n" + blank + ": no barcode\n");
+    const std::string hint = "vexo-decode: no barcode in some images; try ";
+    EXPECT_EQ(only8.err.find(hint), only8.err.rfind(hint)) << only8.err;
+    for (const char* option : {"--algorithm hybrid", "--scan", "without --formats"})
+        EXPECT_NE(only8.err.find(option), std::string::npos) << option << ": " << only8.err;
+    EXPECT_EQ(decode({"--algorithm", "scanline", sharp}).err, "");
 }
 
 TEST_F(DecodeTool, RunInfoAddsThePerTypeReport) {
@@ -321,7 +345,8 @@ TEST_F(DecodeTool, ScanTurnsTheFrame) {
     const std::vector<json> lines = jsonLines(scan.out);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0]["barcode"], ean13);
-    EXPECT_EQ(lines[0]["rotation"], 270); // the turn that undoes a quarter turn clockwise
+    EXPECT_EQ(lines[0]["rotation"], -90); // the turn that undoes a quarter turn clockwise
+    EXPECT_EQ(lines[0]["tilt"], 0);
 
     synth::RenderSettings settings;
     settings.rotate180 = true;

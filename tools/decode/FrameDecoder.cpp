@@ -90,6 +90,11 @@ FrameDecoder::FrameDecoder(const DecodeSettings& decodeSettings)
                                                          settings.blurModel.c_str(), settings.profile);
 }
 
+bool wanted(const DecodeSettings& settings, int32_t type) {
+    return settings.formats.empty() ||
+           std::find(settings.formats.begin(), settings.formats.end(), type) != settings.formats.end();
+}
+
 Reading FrameDecoder::locate(const LoadedImage& image) {
     Reading reading;
     reading.located = true;
@@ -99,9 +104,11 @@ Reading FrameDecoder::locate(const LoadedImage& image) {
     vexo::ScanSettings scan;
     scan.expected = settings.type;
     scan.curvature = settings.curvature;
-    scan.all = settings.all;
+    // With some types left out, the first barcode found may be one of them.
+    scan.all = settings.all || !settings.formats.empty();
     const KiroImageViewConst<unsigned char> frame(image.width, image.height, image.width, grayPixels.data());
-    reading.barcodes = scanner->scan(frame, scan);
+    for (const vexo::ScannedBarcode& b : scanner->scan(frame, scan))
+        if (wanted(settings, b.type) && (settings.all || reading.barcodes.empty())) reading.barcodes.push_back(b);
     reading.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     reading.regions = scanner->regions();
     reading.bands = scanner->bands();
@@ -285,6 +292,8 @@ DecodeResult FrameDecoder::decodeBand(const LoadedImage& frame, bool grayPath, c
         KiroImageView<KiroRGB> view(width, frame.height, frame.width, rgbPixels.data() + left);
         reader.decode(&view, crop, result, settings.type, rowOffset, settings.curvature, settings.runInfo);
     }
+    // A reading of a type left out counts as none: the search goes on.
+    if (result.valid && !wanted(settings, result.bcType)) result.valid = false;
     return result;
 }
 

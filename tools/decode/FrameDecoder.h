@@ -25,6 +25,7 @@ struct DecodeSettings {
     int profile = 0;
     FramePath path = FramePath::Automatic;
     BCTypes type = BCT_NONE;
+    std::vector<BCTypes> formats; // the types read; empty: all four
     short rowOffset = 0;
     float curvature = 0.0f;
     unsigned cropWidth = 0;
@@ -33,6 +34,9 @@ struct DecodeSettings {
     bool scan = false;    // try other bands and turns until a valid reading
     bool runInfo = false; // ask the colour path for its per-type report
 };
+
+// Whether readings of `type` are wanted.
+bool wanted(const DecodeSettings& settings, int32_t type);
 
 // Columns of a frame handed to the decoder.
 struct Window {

@@ -1,5 +1,6 @@
 #include "decode/ReadingReport.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -33,6 +34,10 @@ nlohmann::ordered_json cornersJson(const vexo::ScannedBarcode& barcode) {
     return corners;
 }
 
+bool hasDigits(const std::string& text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 std::string formatFloat(float value) {
     char text[32];
     const auto end = std::to_chars(text, text + sizeof(text), value).ptr;
@@ -40,6 +45,19 @@ std::string formatFloat(float value) {
 }
 
 } // namespace
+
+Turn turnOf(int degrees) {
+    // The quarter turn nearest to the angle, and the rest as a tilt within
+    // 45 degrees either way; both signed, clockwise positive.
+    int d = ((degrees % 360) + 360) % 360;
+    int quarter = (d + 45) / 90 % 4;
+    Turn turn;
+    turn.rotation = quarter == 3 ? -90 : quarter * 90;
+    turn.tilt = d - quarter * 90;
+    if (turn.tilt < -180) turn.tilt += 360;
+    if (turn.tilt > 180) turn.tilt -= 360;
+    return turn;
+}
 
 std::string typeName(int32_t bcType) {
     switch (bcType) {
@@ -70,8 +88,10 @@ std::string readingText(const std::string& file, const Reading& reading, bool sc
     if (result.valid) {
         text += result.barcode + " (" + typeName(result.bcType) + ")";
         if (scan) {
+            const Turn turn = turnOf(reading.rotation);
             text += " at row offset " + std::to_string(reading.rowOffset) + ", turned " +
-                    std::to_string(reading.rotation);
+                    std::to_string(turn.rotation);
+            if (turn.tilt != 0) text += ", tilted " + std::to_string(turn.tilt);
             if (!reading.wholeWindow)
                 text += ", columns " + std::to_string(reading.window.left) + " to " +
                         std::to_string(reading.window.left + reading.window.width - 1);
@@ -93,19 +113,24 @@ nlohmann::ordered_json readingJson(const std::string& file, const Reading& readi
     const DecodeResult& result = reading.result;
     nlohmann::ordered_json json;
     json["file"] = file;
-    json["barcode"] = result.barcode;
+    // Only a valid reading is a barcode; an invalid one's digits, when it
+    // has some, are its candidate.
+    json["barcode"] = result.valid ? result.barcode : "";
+    if (!result.valid && hasDigits(result.barcode)) json["candidate"] = result.barcode;
     json["valid"] = result.valid;
     json["promising"] = result.promising;
-    json["type"] = typeJson(result.bcType);
+    json["type"] = result.valid || hasDigits(result.barcode) ? typeJson(result.bcType) : nullptr;
     json["score"] = floatJson(result.score);
     json["probability"] = floatJson(result.probability);
-    json["leftPos"] = floatJson(result.leftPos);
-    json["rightPos"] = floatJson(result.rightPos);
+    json["leftPos"] = result.hasBounds ? floatJson(result.leftPos) : nullptr;
+    json["rightPos"] = result.hasBounds ? floatJson(result.rightPos) : nullptr;
     json["hasBounds"] = result.hasBounds;
     json["usedWholeImageWidth"] = result.usedWholeImageWidth;
-    json["decoder"] = decoderName(result);
+    json["decoder"] = result.valid ? nlohmann::ordered_json(decoderName(result)) : nullptr;
     json["rowOffset"] = reading.rowOffset;
-    json["rotation"] = reading.rotation;
+    const Turn turn = turnOf(reading.rotation);
+    json["rotation"] = turn.rotation;
+    json["tilt"] = turn.tilt;
     json["ms"] = std::round(reading.ms * 1000.0) / 1000.0;
     if (!reading.barcodes.empty()) json["corners"] = cornersJson(reading.barcodes.front());
     if (reading.barcodes.size() > 1) {

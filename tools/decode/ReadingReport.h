@@ -9,6 +9,15 @@
 
 namespace decodetool {
 
+// A frame's clockwise turn in degrees split into the quarter turn nearest to
+// it (0, 90, 180 or -90) and the tilt left over (-45 to 45): 350 is a tilt
+// of -10, 170 a rotation of 180 and a tilt of -10.
+struct Turn {
+    int rotation = 0;
+    int tilt = 0;
+};
+Turn turnOf(int degrees);
+
 // "EAN-13", "UPC-A", "EAN-8" or "UPC-E"; empty for any other value.
 std::string typeName(int32_t bcType);
 
