@@ -1,7 +1,8 @@
 // vexo-decode on the real camera photos beside the project (../shared/realset,
 // present on the project's machines, not in a user's clone): no wrong number
-// in any folder, by default or with --plain, and the strongly blurred photos
-// read with --scan.
+// in any folder, by default or with --plain, at least the committed count of
+// photos read in each (data/realset-expected.tsv), and the strongly blurred
+// photos read with --scan.
 #include "ToolRunner.h"
 
 #include <gtest/gtest.h>
@@ -63,13 +64,34 @@ protected:
     }
 };
 
-TEST_F(RealPhotos, NoFolderGetsAWrongNumber) {
-    // The scan that finds the barcode anywhere (the default), and the one band of --plain.
-    for (const char* mode : {"", "--plain"}) {
-        for (const char* folder : {"ean13-1", "ean13-3", "ean8-1", "upca-1", "upca-2", "upca-6", "upce-1", "upce-2"}) {
-            if (!fs::is_directory(realSet / folder)) continue;
-            const Tally t = decodeFolder(folder, *mode ? std::vector<std::string>{mode} : std::vector<std::string>{});
-            EXPECT_TRUE(t.wrong.empty()) << folder << " " << mode << ": " << ::testing::PrintToString(t.wrong);
+struct Expected {
+    std::string folder;
+    int photos = 0, byDefault = 0, plain = 0;
+};
+
+std::vector<Expected> expectedCounts() {
+    std::ifstream in(fs::path(VEXO_SOURCE_DIR) / "tests" / "tools" / "data" / "realset-expected.tsv");
+    std::vector<Expected> table;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#' || line.rfind("folder", 0) == 0) continue;
+        std::istringstream fields(line);
+        Expected e;
+        if (fields >> e.folder >> e.photos >> e.byDefault >> e.plain) table.push_back(e);
+    }
+    return table;
+}
+
+TEST_F(RealPhotos, EveryFolderReadsItsCountAndNoWrongNumber) {
+    const std::vector<Expected> table = expectedCounts();
+    ASSERT_FALSE(table.empty()) << "no table of expected counts";
+    for (const Expected& e : table) {
+        if (!fs::is_directory(realSet / e.folder)) continue;
+        // The scan that finds the barcode anywhere (the default), and the one band of --plain.
+        for (const bool plain : {false, true}) {
+            const Tally t = decodeFolder(e.folder, plain ? std::vector<std::string>{"--plain"} : std::vector<std::string>{});
+            const char* mode = plain ? " --plain" : "";
+            EXPECT_TRUE(t.wrong.empty()) << e.folder << mode << ": " << ::testing::PrintToString(t.wrong);
+            EXPECT_GE(t.read, plain ? e.plain : e.byDefault) << e.folder << mode << ", of " << t.photos;
         }
     }
 }
