@@ -11,6 +11,8 @@ function(vexo_subsystem name)
     target_link_libraries(vexo_${name} PUBLIC ${ARGN})
     set_target_properties(vexo_${name} PROPERTIES
       CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    # Its objects end up in the shared library, whose surface they export.
+    target_compile_definitions(vexo_${name} PUBLIC VEXO_BUILDING_LIBRARY)
   else()
     add_library(vexo_${name} INTERFACE)
     target_include_directories(vexo_${name} INTERFACE

@@ -93,12 +93,17 @@ foreach(header IN LISTS vexo_headers)
   install(FILES ${copy} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vexo/${dir})
 endforeach()
 
-# The command-line programs, each finding the library beside it.
+# The command-line programs, each finding the library beside it. A default
+# install takes the users' tools; the developers' ones (renders, training,
+# peer comparisons, rates, result hashes) form the component "dev-tools":
+#   cmake --install build --component dev-tools
+set(vexo_user_tools vexo-decode vexo-diagnose)
 file(RELATIVE_PATH vexo_lib_from_bin "/${CMAKE_INSTALL_BINDIR}" "/${CMAKE_INSTALL_LIBDIR}")
 set(vexo_tool_targets)
 if(VEXO_BUILD_TOOLS)
   get_property(vexo_tool_targets DIRECTORY ${PROJECT_SOURCE_DIR}/tools PROPERTY BUILDSYSTEM_TARGETS)
 endif()
+set(vexo_installed_programs)
 foreach(tool IN LISTS vexo_tool_targets)
   get_target_property(type ${tool} TYPE)
   if(type STREQUAL "EXECUTABLE")
@@ -106,9 +111,38 @@ foreach(tool IN LISTS vexo_tool_targets)
     if(NOT rpath)
       set_target_properties(${tool} PROPERTIES INSTALL_RPATH "$ORIGIN/${vexo_lib_from_bin}")
     endif()
-    install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    if(tool IN_LIST vexo_user_tools)
+      install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+      list(APPEND vexo_installed_programs ${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${tool}>)
+    else()
+      install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT dev-tools EXCLUDE_FROM_ALL)
+    endif()
   endif()
 endforeach()
+
+# The installed library and user tools carry no debug information: it goes
+# to .debug/ beside each of them, where a debugger looks for the file that
+# the binary's debug link names, so a RelWithDebInfo build installs small
+# binaries that can still be debugged.
+find_program(VEXO_OBJCOPY NAMES ${CMAKE_OBJCOPY} objcopy)
+mark_as_advanced(VEXO_OBJCOPY)
+if(VEXO_OBJCOPY AND NOT WIN32 AND NOT APPLE)
+  set(vexo_split_files ${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:VexoBarcodeDecoder> ${vexo_installed_programs})
+  install(CODE "
+    set(objcopy \"${VEXO_OBJCOPY}\")
+    foreach(file ${vexo_split_files})
+      set(path \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${file}\")
+      get_filename_component(name \"\${path}\" NAME)
+      get_filename_component(dir \"\${path}\" DIRECTORY)
+      set(debug \"\${dir}/.debug/\${name}.debug\")
+      file(MAKE_DIRECTORY \"\${dir}/.debug\")
+      execute_process(COMMAND \${objcopy} --only-keep-debug \"\${path}\" \"\${debug}\" RESULT_VARIABLE rc1)
+      execute_process(COMMAND \${objcopy} --strip-debug --strip-unneeded --add-gnu-debuglink=\${debug} \"\${path}\" RESULT_VARIABLE rc2)
+      if(NOT rc1 EQUAL 0 OR NOT rc2 EQUAL 0)
+        message(WARNING \"could not split the debug information of \${path}\")
+      endif()
+    endforeach()")
+endif()
 
 # The default models; the folder is made even while it is empty, so that an
 # installed vexo-decode looks there and not in the source tree.
@@ -116,6 +150,9 @@ install(DIRECTORY DESTINATION ${CMAKE_INSTALL_DATADIR}/vexo/models)
 if(EXISTS ${PROJECT_SOURCE_DIR}/data/models)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/models/ DESTINATION ${CMAKE_INSTALL_DATADIR}/vexo/models)
 endif()
+
+# The licence.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vexo)
 
 # The CMake package.
 install(EXPORT VexoBarcodeDecoderTargets NAMESPACE Vexo:: DESTINATION ${VEXO_INSTALL_CMAKEDIR})
