@@ -6,10 +6,22 @@ if(TARGET vexo_tools_common AND CLI11_FOUND AND nlohmann_json_FOUND)
   include(GNUInstallDirs)
   find_package(Threads REQUIRED)
 
+  # Reading image files (stb, and the checks of every format before it)
+  # needs nothing of the library: vexo-diagnose links it too.
+  set(vexo_image_load_names StbImageLoad ImageLimits PnmCheck BmpHeader BmpRleDecoder PngCheck JpegCheck
+    GifCheck TgaCheck)
+  list(TRANSFORM vexo_image_load_names PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/decode/ OUTPUT_VARIABLE vexo_image_load_sources)
+  list(TRANSFORM vexo_image_load_sources APPEND .cpp)
+  add_library(vexo_image_load STATIC ${vexo_image_load_sources})
+  target_include_directories(vexo_image_load PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(vexo_image_load PUBLIC vexo_tools_common)
+
   file(GLOB vexo_decode_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/decode/*.cpp)
+  list(REMOVE_ITEM vexo_decode_sources ${vexo_image_load_sources})
   add_library(vexo_decode_tool STATIC ${vexo_decode_sources})
   target_include_directories(vexo_decode_tool PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(vexo_decode_tool PUBLIC VexoBarcodeDecoder vexo_tools_common nlohmann_json::nlohmann_json)
+  target_link_libraries(vexo_decode_tool PUBLIC VexoBarcodeDecoder vexo_image_load vexo_tools_common
+    nlohmann_json::nlohmann_json)
 
   # Default models: share/vexo/models beside the installed program, else the
   # source tree's data/models.

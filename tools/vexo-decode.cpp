@@ -97,10 +97,22 @@ Outcome failure(const Options& options, const std::string& file, const std::stri
     return outcome;
 }
 
+// The image on standard input, read whole ("-" among the files).
+std::optional<LoadedImage> readStandardInput(std::string& error) {
+    std::vector<unsigned char> bytes;
+    unsigned char chunk[65536];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, stdin)) > 0;) bytes.insert(bytes.end(), chunk, chunk + n);
+    if (std::ferror(stdin)) {
+        error = "cannot read standard input";
+        return std::nullopt;
+    }
+    return decodeImage(bytes, error);
+}
+
 Outcome decodeFile(FrameDecoder& decoder, const Options& options, std::size_t index) {
     const std::string& file = options.files[index];
     std::string error;
-    std::optional<LoadedImage> image = loadImage(file, error);
+    std::optional<LoadedImage> image = file == "-" ? readStandardInput(error) : loadImage(file, error);
     if (!image) return failure(options, file, "cannot read image: " + error);
 
     const Reading reading = decoder.decode(*image);
@@ -247,7 +259,8 @@ void addOptions(CLI::App& app, Options& o) {
     app.add_option("--debug-image", o.debugImage,
                    "write OUT.png showing the band, the symbol's edges and the reading "
                    "(OUT-1.png, OUT-2.png, ... for several images)");
-    app.add_option("IMAGE", o.files, "PNG, JPEG, BMP, GIF, PGM or PPM files")->required();
+    app.add_option("IMAGE", o.files, "PNG, JPEG, BMP, GIF, PGM or PPM files; - reads one from standard input")
+        ->required();
     app.set_version_flag("--version", std::string(programName) + " " VEXO_VERSION);
     app.footer(R"(Examples:
   vexo-decode photo.jpg                       the barcodes anywhere in the photo, the first one printed
@@ -294,6 +307,10 @@ int main(int argc, char** argv) {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         return app.exit(e) == 0 ? ALL_VALID : FAILED;
+    }
+    if (std::count(options.files.begin(), options.files.end(), "-") > 1) {
+        notice("standard input (-) holds one image: name it once");
+        return FAILED;
     }
     if (!std::isfinite(options.curvature)) {
         notice("--curvature: not a finite number");

@@ -177,6 +177,18 @@ TEST_F(DecodeTool, FormatsVersionProfileAndTheHintAfterMisses) {
     EXPECT_EQ(decode({"--algorithm", "scanline", sharp}).err, "");
 }
 
+TEST_F(DecodeTool, ReadsAnImageFromStandardInput) {
+    const std::string sharp = sharpImage("sharp.png");
+    const std::string program = std::string(VEXO_BINARY_DIR) + "/bin/vexo-decode";
+    const RunResult run = runBinary(program, {"--algorithm", "scanline", "-", sharp}, scratch.root(), sharp);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "-: " + ean13 + " (EAN-13)\n" + sharp + ": " + ean13 + " (EAN-13)\n");
+    const RunResult empty = runBinary(program, {"-"}, scratch.root());
+    EXPECT_EQ(empty.status, 2);
+    EXPECT_EQ(empty.err, "vexo-decode: -: cannot read image: empty file\n");
+    EXPECT_EQ(decode({"-", "-"}).status, 2);
+}
+
 TEST_F(DecodeTool, RunInfoAddsThePerTypeReport) {
     const std::string path = sharpImage("colour.png", true);
     const RunResult run = decode({"--json", "--run-info", "--colour", path});

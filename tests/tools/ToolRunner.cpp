@@ -95,7 +95,7 @@ RunResult runTool(const std::string& program, const std::vector<std::string>& ar
 }
 
 RunResult runBinary(const std::string& binary, const std::vector<std::string>& args,
-                    const std::string& scratchDir) {
+                    const std::string& scratchDir, const std::string& input) {
     const std::string outPath = scratchDir + "/stdout.txt", errPath = scratchDir + "/stderr.txt";
 
     std::vector<char*> argv;
@@ -105,7 +105,7 @@ RunResult runBinary(const std::string& binary, const std::vector<std::string>& a
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,

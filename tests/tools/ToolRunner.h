@@ -19,9 +19,10 @@ struct RunResult {
 // output and error captured through files in `scratchDir`.
 RunResult runTool(const std::string& program, const std::vector<std::string>& args,
                   const std::string& scratchDir);
-// The same for a program anywhere (a copy of one of the build, say).
+// The same for a program anywhere (a copy of one of the build, say), its
+// standard input read from `input`.
 RunResult runBinary(const std::string& binary, const std::vector<std::string>& args,
-                    const std::string& scratchDir);
+                    const std::string& scratchDir, const std::string& input = "/dev/null");
 
 // A fresh directory under the system's temporary directory, removed with
 // everything in it when the object goes.

@@ -16,11 +16,16 @@ struct LoadedImage {
     std::vector<unsigned char> pixels;
 };
 
-// Reads a PNG, JPEG, BMP, GIF (its first frame), PGM or PPM file. A grey
-// image with alpha becomes grey and an RGBA image RGB: the alpha channel is
-// dropped. Images wider or taller than 65535 pixels are refused, as the
-// decoder takes no larger frames. On failure returns nothing and says why in
-// `error`.
+// Reads a PNG, JPEG, BMP (uncompressed or RLE), GIF (its first frame), PGM
+// or PPM file. A grey image with alpha becomes grey and an RGBA image RGB:
+// the alpha channel is dropped. Images wider or taller than 65535 pixels are
+// refused, as the decoder takes no larger frames, and so are files cut short
+// and files whose header claims more pixels than their size can hold. On
+// failure returns nothing and says why in `error`.
 std::optional<LoadedImage> loadImage(const std::string& path, std::string& error);
+
+// The same for the bytes of a whole file, read from anywhere (standard
+// input, say).
+std::optional<LoadedImage> decodeImage(const std::vector<unsigned char>& bytes, std::string& error);
 
 } // namespace decodetool
