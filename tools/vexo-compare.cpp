@@ -182,16 +182,18 @@ std::string blurName(double blur) {
 }
 
 // The lines that say how the library stands against the goals.
-void printGoals(const Lineup& l, const Section& sharp, const Section& none, const Section& scanMissed,
-                const Section& hmmOnly) {
+void printGoals(const Lineup& l, const Section& sharp, const std::vector<const Section*>& none,
+                const Section& scanMissed, const Section& hmmOnly) {
     std::cout << "\nGoals (ratios of median times per frame):\n";
     if (l.zxingFast) {
         const Tally ours = sharp.tally(l.scanline), fast = sharp.tally(*l.zxingFast);
         std::printf("- sharp: scanline / zxing fast = %.2f (goal <= 1.0), read %.1f %% against %.1f %%\n",
                     fast.median > 0 ? ours.median / fast.median : 0.0, ours.readRate(), fast.readRate());
-        const Tally ourNone = none.tally(l.scanline), fastNone = none.tally(*l.zxingFast);
-        std::printf("- no barcode: scanline / zxing fast = %.2f (goal <= 1.0)\n",
-                    fastNone.median > 0 ? ourNone.median / fastNone.median : 0.0);
+        for (const Section* set : none) {
+            const Tally ourNone = set->tally(l.scanline), fastNone = set->tally(*l.zxingFast);
+            std::printf("- %s: scanline / zxing fast = %.2f (goal <= 1.0)\n", set->name().c_str(),
+                        fastNone.median > 0 ? ourNone.median / fastNone.median : 0.0);
+        }
     } else {
         std::cout << "- zxing-cpp is not built in: no goal can be checked\n";
     }
@@ -251,6 +253,14 @@ int main(int argc, char** argv) {
         lineup, "no barcode", o.frames,
         [&](int i) { return std::optional<CompareFrame>(sceneFrame(i, o.seed)); }, o.misses);
     table.printSection(std::cout, none);
+    const Section bars = runSection(
+        lineup, "printed bars, no symbol", o.frames,
+        [&](int i) { return std::optional<CompareFrame>(clutterFrame(i, true, o.seed)); }, o.misses);
+    table.printSection(std::cout, bars);
+    const Section text = runSection(
+        lineup, "text, no symbol", o.frames,
+        [&](int i) { return std::optional<CompareFrame>(clutterFrame(i, false, o.seed)); }, o.misses);
+    table.printSection(std::cout, text);
 
     Section sweep("blur 0.3-1.5", lineup.readers.size());
     std::vector<BlurRates> rates;
@@ -293,7 +303,7 @@ int main(int argc, char** argv) {
     }
     if (!realsetNote.empty()) std::cout << "\nnote: " << realsetNote << '\n';
 
-    printGoals(lineup, sharp, none, scanMissed, hmmOnly);
+    printGoals(lineup, sharp, {&none, &bars, &text}, scanMissed, hmmOnly);
 
     if (o.plot) {
         const std::string problem = writeBlurPlot(o.plotFile, lineup.names(), rates);

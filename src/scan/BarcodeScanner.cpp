@@ -325,6 +325,16 @@ bool BarcodeScanner::State::readPlain(const KiroImageViewConst<unsigned char>& f
     tried.read = result.valid && result.usedWholeImageWidth;
     bands.push_back(tried);
     if (!tried.read) return false;
+    // A reading of the HMM decoder alone read numbers in pages of text and
+    // in printed bars without a symbol (2 in 300 of each kind of frame): the
+    // band a sixteenth of the frame's height above or below must give it too.
+    const short apart = short(std::max(1u, frame.height / 16));
+    bool again = false;
+    for (short offset : {apart, short(-apart)}) {
+        facade.decode(&view, 0, check, settings.expected, offset, curvature, false);
+        again = again || (check.valid && check.usedWholeImageWidth && check.barcode == result.barcode);
+    }
+    if (!again) return false;
     record(result, g, wholeFrame(frame.width, frame.height), true);
     return true;
 }

@@ -3,6 +3,7 @@
 #include "compare/Readings.h"
 
 #include "stb_image.h"
+#include "synth/ClutterRenderer.h"
 #include "synth/FrameRenderer.h"
 #include "synth/Random.h"
 #include "synth/Symbol.h"
@@ -88,6 +89,26 @@ CompareFrame symbolFrame(int index, double blurLow, double blurHigh, uint64_t se
     std::snprintf(settingsText, sizeof settingsText, " (blur %.2f, %.2f px a module)", settings.blur,
                   frame->moduleWidth);
     f.name = std::string(synth::symbolTypeName(type)) + " " + symbol->digits + settingsText;
+    return f;
+}
+
+CompareFrame clutterFrame(int index, bool printedBars, uint64_t seed) {
+    synth::Random random(seed * 7919 + uint64_t(index));
+    synth::RenderSettings settings;
+    settings.width = frameWidth;
+    settings.height = frameHeight;
+    settings.colour = true;
+    settings.span = random.uniform(0.5, 0.8);
+    settings.blur = random.uniform(0.0, 0.6);
+    settings.noise = random.uniform(1.0, 3.0);
+    settings.gradientX = random.uniform(-0.2, 0.2);
+    const synth::Clutter kind = printedBars ? synth::Clutter::RandomBars : synth::Clutter::Text;
+    const std::optional<synth::Frame> scene = synth::renderClutter(kind, settings, random.next());
+    CompareFrame f = blankFrame(std::string(printedBars ? "printed bars " : "text ") + std::to_string(index));
+    if (!scene) return f;
+    for (std::size_t i = 0; i < f.colour.size(); ++i)
+        f.colour[i] = KiroRGB{scene->pixels[3 * i], scene->pixels[3 * i + 1], scene->pixels[3 * i + 2]};
+    f.makeGray();
     return f;
 }
 

@@ -26,6 +26,12 @@ CompareFrame symbolFrame(int index, double blurLow, double blurHigh, uint64_t se
 // assertion when many rows of a frame are exactly alike).
 CompareFrame sceneFrame(int index, uint64_t seed);
 
+// Frame `index` of a set of 640 x 480 colour frames without a symbol that
+// look like one to a reader: `printedBars` gives labels of printed bars of
+// random widths (no guard pattern anywhere), otherwise pages of text, both
+// at any angle, with the blur, noise and light of the symbol frames.
+CompareFrame clutterFrame(int index, bool printedBars, uint64_t seed);
+
 // The photos of a real set: every NAME.png with a NAME.txt beside it in the
 // folders of `dir`, in name order. A folder's name starts with the type of
 // its symbols ("ean13-1", "upca-6").
