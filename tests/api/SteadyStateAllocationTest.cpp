@@ -7,116 +7,21 @@
 #include "scan/BarcodeScanner.h"
 
 #include "FacadeFrames.h"
+#include "../common/FailingAllocation.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstddef>
-#include <cstdlib>
 #include <new>
 #include <string>
 
 namespace {
 
-std::atomic<long> allocations{0};
-// The number of the allocation that is made to fail, or -1 for none.
-std::atomic<long> failingAllocation{-1};
-
-// Every form of the global operator new and delete is replaced, so that each
-// allocation is counted and each one is released by the matching function
-// (the library's defaults are never mixed with these). The two helpers are
-// kept out of line, so that the compiler pairs malloc with free and the
-// aligned allocation with its own release.
-[[gnu::noinline]] void* countedAllocate(std::size_t size, std::size_t alignment) noexcept {
-    if (allocations.fetch_add(1, std::memory_order_relaxed) == failingAllocation.load()) return nullptr;
-    if (size == 0) size = 1;
-    if (alignment <= alignof(std::max_align_t)) return std::malloc(size);
-    // aligned_alloc wants a multiple of the alignment.
-    return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
-}
-
-[[gnu::noinline]] void countedRelease(void* p) noexcept {
-    std::free(p);
-}
-
-void* allocateOrThrow(std::size_t size, std::size_t alignment) {
-    if (void* p = countedAllocate(size, alignment)) return p;
-    throw std::bad_alloc();
-}
-
-constexpr std::size_t plain = alignof(std::max_align_t);
-
-} // namespace
-
-void* operator new(std::size_t size) {
-    return allocateOrThrow(size, plain);
-}
-void* operator new[](std::size_t size) {
-    return allocateOrThrow(size, plain);
-}
-void* operator new(std::size_t size, std::align_val_t a) {
-    return allocateOrThrow(size, std::size_t(a));
-}
-void* operator new[](std::size_t size, std::align_val_t a) {
-    return allocateOrThrow(size, std::size_t(a));
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return countedAllocate(size, plain);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return countedAllocate(size, plain);
-}
-void* operator new(std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
-    return countedAllocate(size, std::size_t(a));
-}
-void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
-    return countedAllocate(size, std::size_t(a));
-}
-
-void operator delete(void* p) noexcept {
-    countedRelease(p);
-}
-void operator delete[](void* p) noexcept {
-    countedRelease(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    countedRelease(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    countedRelease(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-    countedRelease(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept {
-    countedRelease(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-    countedRelease(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-    countedRelease(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    countedRelease(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    countedRelease(p);
-}
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept {
-    countedRelease(p);
-}
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
-    countedRelease(p);
-}
-
-namespace {
-
 template <typename Decode>
 long allocationsOf(Decode&& decode) {
-    const long before = allocations.load();
+    const long before = failing_allocation::count();
     decode();
-    return allocations.load() - before;
+    return failing_allocation::count() - before;
 }
 
 } // namespace
@@ -216,9 +121,9 @@ TEST(SteadyState, AFailedAllocationGivesTheResetResult) {
             SCOPED_TRACE(k);
             VexoBarcodeDecoder facade(algorithm, templates.c_str(), blurModel.c_str(), 0);
             DecodeResult r;
-            failingAllocation = allocations.load() + k;
+            failing_allocation::failAhead(k);
             decodeFresh(facade, r);
-            failingAllocation = -1;
+            failing_allocation::disarm();
             EXPECT_FALSE(r.valid);
             EXPECT_EQ(r.barcode, "-------------");
             decodeFresh(facade, r);

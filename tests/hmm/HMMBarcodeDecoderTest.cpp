@@ -56,18 +56,8 @@ std::unique_ptr<PreparedFrame> prepare(synth::SymbolType type, const char* digit
     return p;
 }
 
-class HMMDecodeTest : public ::testing::Test {
+class HMMDecodeTest : public ::testing::Test, protected tiny::PreparedSets {
 protected:
-    HMMBarcodeParameters params{1};
-    SymbolTemplateSet<float> symbols = tiny::makeSymbolSet();
-    SymbolTemplateSet<float> guards = tiny::makeGuardSet();
-
-    void SetUp() override {
-        symbols.build_symbol_index();
-        symbols.set_fit_sigmas(params.template_gain_sigma, params.template_offset_sigma);
-        guards.build_symbol_index();
-        guards.set_fit_sigmas(1000.0f, 1000.0f);
-    }
     std::unique_ptr<HMMBarcodeDecoder> decoder(BCDTypes type) {
         return std::make_unique<HMMBarcodeDecoder>(1, params, type, symbols, guards);
     }

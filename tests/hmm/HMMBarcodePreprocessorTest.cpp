@@ -3,7 +3,7 @@
 #include "hmm/TempDecodeData.h"
 #include "symbology/DecodeResult.h"
 
-#include "FailingAllocation.h"
+#include "../common/FailingAllocation.h"
 #include "TinyModels.h"
 #include "synth/FrameRenderer.h"
 #include "synth/Symbol.h"
@@ -274,18 +274,8 @@ std::ostream& operator<<(std::ostream& out, const Outcome& o) {
                << o.barcode << "' " << o.score;
 }
 
-class KernelRebuildTest : public ::testing::Test {
+class KernelRebuildTest : public ::testing::Test, protected tiny::PreparedSets {
 protected:
-    HMMBarcodeParameters params{1};
-    SymbolTemplateSet<float> symbols = tiny::makeSymbolSet();
-    SymbolTemplateSet<float> guards = tiny::makeGuardSet();
-
-    void SetUp() override {
-        symbols.build_symbol_index();
-        symbols.set_fit_sigmas(params.template_gain_sigma, params.template_offset_sigma);
-        guards.build_symbol_index();
-        guards.set_fit_sigmas(1000.0f, 1000.0f);
-    }
 
     static std::vector<KiroRGB> render(int width) {
         synth::RenderSettings settings;

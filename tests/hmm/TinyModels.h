@@ -3,6 +3,7 @@
 // computed from the symbology and a Gaussian blur (no trained model files
 // exist for the tests), and helpers that write them as a template model file.
 
+#include "hmm/HMMBarcodeParameters.h"
 #include "models/SymbolTemplateSet.h"
 
 #include <string>
@@ -30,5 +31,20 @@ SymbolTemplateSet<float> makeGuardSet();
 // `guards`; returns its path (under the build directory).
 std::string writeModelFile(const std::string& name, const SymbolTemplateSet<float>& symbols,
                            const SymbolTemplateSet<float>& guards);
+
+// The tiny sets indexed and given the fit sigmas, as the multi-decoder
+// prepares the sets it reads, with the parameters of the HMM side.
+struct PreparedSets {
+    HMMBarcodeParameters params{1};
+    SymbolTemplateSet<float> symbols = makeSymbolSet();
+    SymbolTemplateSet<float> guards = makeGuardSet();
+
+    PreparedSets() {
+        symbols.build_symbol_index();
+        symbols.set_fit_sigmas(params.template_gain_sigma, params.template_offset_sigma);
+        guards.build_symbol_index();
+        guards.set_fit_sigmas(1000.0f, 1000.0f);
+    }
+};
 
 } // namespace tiny

@@ -1,35 +1,13 @@
 // A resampling whose allocation fails must leave its workspace as good as a
 // fresh one: the next call with sizes used before reads its tables whole.
-// This file replaces the global operator new of the image tests, so that an
-// allocation can be made to fail; unarmed it only passes through.
 
 #include "image/LanczosResize.h"
+#include "../common/FailingAllocation.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <new>
 #include <vector>
-
-namespace {
-
-std::atomic<long> allocationsLeft{-1}; // allocations that succeed before one fails; -1 never fails
-
-void* allocate(std::size_t size) {
-    if (allocationsLeft.load() >= 0 && allocationsLeft.fetch_sub(1) == 0) throw std::bad_alloc();
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-
-} // namespace
-
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -60,14 +38,14 @@ TEST(LanczosWorkspace, AFailedAllocationLeavesTablesThatAreRebuiltWhole) {
         LanczosWorkspace workspace;
         resized(narrow, 190, workspace);
         bool failed = false;
-        allocationsLeft = failAt;
+        failing_allocation::failAhead(failAt);
         try {
             Band out(190, wide.height);
             resizeImageKiroLanczos<float>(wide.view(), out.view(), true, workspace);
         } catch (const std::bad_alloc&) {
             failed = true;
         }
-        allocationsLeft = -1;
+        failing_allocation::disarm();
         EXPECT_EQ(resized(narrow, 190, workspace), expected) << "allocation " << failAt << " failed";
         if (!failed) break; // every allocation of the wide call has failed once
     }
