@@ -276,7 +276,6 @@ std::ostream& operator<<(std::ostream& out, const Outcome& o) {
 
 class KernelRebuildTest : public ::testing::Test, protected tiny::PreparedSets {
 protected:
-
     static std::vector<KiroRGB> render(int width) {
         synth::RenderSettings settings;
         settings.colour = true;
