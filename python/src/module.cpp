@@ -56,10 +56,11 @@ vexo::ReaderOptions optionsOf(const std::string& algorithm, const std::string& m
 
 py::tuple pointOf(const vexo::Point& p) { return py::make_tuple(p.x, p.y); }
 
-// Reads a C-contiguous uint8 buffer of height x width (x channels) pixels;
-// the caller's checks have made it so, and ImageView checks its size.
-std::vector<vexo::Barcode> readBuffer(vexo::Reader& reader, const py::buffer& pixels, int width, int height,
-                                      const std::string& layout) {
+// A view of a C-contiguous uint8 buffer of height x width (x channels)
+// pixels; the caller's checks have made it so, and ImageView checks its size.
+// The buffer stays referenced by the caller's arguments while a decode runs
+// without the interpreter lock.
+vexo::ImageView viewOf(const py::buffer& pixels, int width, int height, const std::string& layout) {
     const vexo::PixelFormat format = parse<vexo::PixelFormat>(layout,
                                                               {{"grey", vexo::PixelFormat::Grey},
                                                                {"rgb", vexo::PixelFormat::RGB},
@@ -68,9 +69,12 @@ std::vector<vexo::Barcode> readBuffer(vexo::Reader& reader, const py::buffer& pi
                                                               "pixel format");
     const py::buffer_info info = pixels.request();
     if (info.itemsize != 1) throw py::type_error("pixels must be bytes (uint8)");
-    const vexo::ImageView view(info.ptr, std::size_t(info.size), width, height, format);
-    // The buffer stays referenced by the caller's arguments while the
-    // decode runs without the interpreter lock.
+    return vexo::ImageView(info.ptr, std::size_t(info.size), width, height, format);
+}
+
+std::vector<vexo::Barcode> readBuffer(vexo::Reader& reader, const py::buffer& pixels, int width, int height,
+                                      const std::string& layout) {
+    const vexo::ImageView view = viewOf(pixels, width, height, layout);
     py::gil_scoped_release unlocked;
     return reader.read(view);
 }
@@ -79,14 +83,9 @@ std::vector<vexo::Barcode> readBuffer(vexo::Reader& reader, const py::buffer& pi
 // what a call costs without the Python side, for the benchmark beside it.
 double timeRead(vexo::Reader& reader, const py::buffer& pixels, int width, int height, const std::string& layout,
                 int repeats) {
-    readBuffer(reader, pixels, width, height, layout); // the first read sizes the buffers
-    const py::buffer_info info = pixels.request();
-    const vexo::PixelFormat format = layout == "grey" ? vexo::PixelFormat::Grey
-                                     : layout == "rgb" ? vexo::PixelFormat::RGB
-                                     : layout == "bgra" ? vexo::PixelFormat::BGRA
-                                                        : vexo::PixelFormat::RGBA;
-    const vexo::ImageView view(info.ptr, std::size_t(info.size), width, height, format);
+    const vexo::ImageView view = viewOf(pixels, width, height, layout);
     py::gil_scoped_release unlocked;
+    reader.read(view); // the first read sizes the buffers
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < repeats; ++i) reader.read(view);
     const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;

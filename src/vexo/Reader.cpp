@@ -59,6 +59,20 @@ bool wanted(const ReaderOptions& o, int32_t bcType) {
 
 Point midpoint(const ScanPoint& a, const ScanPoint& b) { return {0.5f * (a.x + b.x), 0.5f * (a.y + b.y)}; }
 
+// The type the decoders try first: the first one asked for.
+BCTypes expectedType(const ReaderOptions& o) { return o.formats.empty() ? BCT_NONE : bcTypeOf(o.formats.front()); }
+
+// A valid reading, without its position yet.
+Barcode validBarcode(int32_t bcType, std::string text, float confidence, bool blurred) {
+    Barcode b;
+    b.format = formatOf(bcType);
+    b.text = std::move(text);
+    b.valid = true;
+    b.confidence = confidence;
+    b.blurred = blurred;
+    return b;
+}
+
 } // namespace
 
 std::string defaultModelsDir() {
@@ -124,7 +138,7 @@ KiroImageViewConst<KiroRGB> Reader::State::colourOf(const ImageView& frame) {
 
 void Reader::State::readPlain(const KiroImageViewConst<unsigned char>* grey,
                               const KiroImageViewConst<KiroRGB>* colour, int width, int height) {
-    const BCTypes expected = options.formats.empty() ? BCT_NONE : bcTypeOf(options.formats.front());
+    const BCTypes expected = expectedType(options);
     const short rowOffset = short(std::max(-32768, std::min(32767, options.rowOffset)));
     // The facade takes mutable views but writes no pixel of the frame.
     if (grey) {
@@ -137,12 +151,7 @@ void Reader::State::readPlain(const KiroImageViewConst<unsigned char>* grey,
         facade->decode(&view, 0, result, expected, rowOffset, options.curvature, false);
     }
     if (!result.valid || !wanted(options, result.bcType)) return;
-    Barcode b;
-    b.format = formatOf(result.bcType);
-    b.text = result.barcode;
-    b.valid = true;
-    b.confidence = result.probability;
-    b.blurred = result.usedWholeImageWidth;
+    Barcode b = validBarcode(result.bcType, result.barcode, result.probability, result.usedWholeImageWidth);
     if (result.hasBounds) {
         const float row = float(height / 2 + rowOffset) + 0.5f;
         b.start = {result.leftPos * float(width), row};
@@ -154,18 +163,13 @@ void Reader::State::readPlain(const KiroImageViewConst<unsigned char>* grey,
 void Reader::State::readScan(const KiroImageViewConst<unsigned char>* grey,
                              const KiroImageViewConst<KiroRGB>* colour) {
     ScanSettings settings;
-    settings.expected = options.formats.empty() ? BCT_NONE : bcTypeOf(options.formats.front());
+    settings.expected = expectedType(options);
     settings.curvature = options.curvature;
     settings.all = true;
     const std::vector<ScannedBarcode>& scanned = grey ? scanner->scan(*grey, settings) : scanner->scan(*colour, settings);
     for (const ScannedBarcode& s : scanned) {
         if (!wanted(options, s.type)) continue;
-        Barcode b;
-        b.format = formatOf(s.type);
-        b.text = s.number;
-        b.valid = true;
-        b.confidence = s.confidence;
-        b.blurred = s.blurred;
+        Barcode b = validBarcode(s.type, s.number, s.confidence, s.blurred);
         b.hasCorners = true;
         for (std::size_t i = 0; i < 4; ++i) b.corners[i] = {s.corners[i].x, s.corners[i].y};
         b.start = midpoint(s.corners[0], s.corners[1]);

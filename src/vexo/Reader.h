@@ -7,8 +7,9 @@
 //     const vexo::ImageView frame(pixels, size, width, height, vexo::PixelFormat::Grey);
 //     for (const vexo::Barcode& b : reader.read(frame)) use(b.text);
 //
-// Threads: a reader serves one call at a time and keeps its buffers between
-// calls, so that frames of one size allocate nothing after the first.
+// Threads: a reader serves one call at a time and keeps its decoders'
+// buffers between calls, so that decoding frames of one size allocates
+// nothing after the first (the list of barcodes returned is the caller's).
 // Distinct readers share nothing: give each thread its own (a std::vector of
 // readers is fine; readers move, they do not copy). A moved-from reader reads
 // nothing until another is moved into it.
