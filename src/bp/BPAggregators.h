@@ -22,6 +22,14 @@ struct BPMaxAggr;
 
 template <>
 struct BPSumAggr<float> {
+    // x0 + x1 + ... of one column, `stride` apart; the sum combine_rows
+    // gives for that column.
+    static float combine(const float* first, int count, int stride) {
+        float sum = first[0];
+        for (int t = 1; t < count; ++t) sum += first[t * stride];
+        return sum;
+    }
+
     // x0 + x1 + ... in row order, accumulated row by row.
     static void combine_rows(const float* src, float* dst, int count, int width) {
         for (int j = 0; j < width; ++j) dst[j] = src[j];

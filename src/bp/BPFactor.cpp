@@ -1,5 +1,7 @@
 #include "bp/BPFactor.h"
 
+#include <utility>
+
 namespace BeliefPropagation {
 
 template <typename T>
@@ -27,8 +29,10 @@ void BPFactor<T>::add_neighbor(const BPFactor& other) {
 template <typename T>
 void BPFactor<T>::initialize() {
     if (!potentials.empty()) {
-        clique_potential = *potentials.front();
-        for (size_t i = 1; i < potentials.size(); ++i) clique_potential = clique_potential * *potentials[i];
+        const size_t count = potentials.size() - 1;
+        multiply_chain(
+            *potentials.front(), count, [&](size_t i) -> const BPPotential<T>& { return *potentials[i + 1]; },
+            clique_potential);
     }
     for (auto& [neighbor, edge] : edges) edge.received = edge.sent = edge.ready = false;
     initialized = true;
@@ -36,17 +40,37 @@ void BPFactor<T>::initialize() {
     n_received = 0;
 }
 
-// The first product is taken from the clique potential itself, which gives
-// the same table as multiplying a copy of it.
+// target = first * operand(0) * operand(1) * ..., the partial products
+// alternating between target and the scratch table so that the last lands
+// in target; both keep their storage from one run to the next.
 template <typename T>
-void BPFactor<T>::multiply_messages(BPPotential<T>& target, const Edge* skipped) const {
-    bool first = true;
-    for (const auto& [neighbor, edge] : edges) {
-        if (&edge == skipped || !edge.incoming) continue;
-        target = (first ? clique_potential : target) * *edge.incoming;
-        first = false;
+template <typename Operand>
+void BPFactor<T>::multiply_chain(const BPPotential<T>& first, size_t count, Operand operand,
+                                 BPPotential<T>& target) {
+    if (count == 0) {
+        target = first;
+        return;
     }
-    if (first) target = clique_potential;
+    BPPotential<T>* out = count % 2 == 1 ? &target : &scratch;
+    BPPotential<T>* other = out == &target ? &scratch : &target;
+    const BPPotential<T>* product = &first;
+    for (size_t i = 0; i < count; ++i) {
+        product->multiply_into(operand(i), *out);
+        product = out;
+        std::swap(out, other);
+    }
+}
+
+// The clique potential times each incoming message but the skipped one, in
+// ascending neighbour id.
+template <typename T>
+void BPFactor<T>::multiply_messages(BPPotential<T>& target, const Edge* skipped) {
+    incoming_order.clear();
+    for (const auto& [neighbor, edge] : edges)
+        if (&edge != skipped && edge.incoming) incoming_order.push_back(edge.incoming);
+    multiply_chain(
+        clique_potential, incoming_order.size(),
+        [&](size_t i) -> const BPPotential<T>& { return *incoming_order[i]; }, target);
 }
 
 template <typename T>

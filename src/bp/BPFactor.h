@@ -72,7 +72,9 @@ public:
 private:
     // target = the clique potential times the incoming message of every edge
     // but `skipped`, in ascending neighbour id.
-    void multiply_messages(BPPotential<T>& target, const Edge* skipped) const;
+    void multiply_messages(BPPotential<T>& target, const Edge* skipped);
+    template <typename Operand>
+    void multiply_chain(const BPPotential<T>& first, size_t count, Operand operand, BPPotential<T>& target);
 
     int id;
     std::string name;
@@ -80,8 +82,10 @@ private:
     std::vector<const BPPotential<T>*> potentials; // multiplied in insertion order; not owned
     BPPotential<T> belief;
     BPPotential<T> clique_potential;
-    std::map<int, Edge> edges;  // by neighbour id
-    std::vector<int> neighbors; // in the order they were connected
+    BPPotential<T> scratch;                            // partial products
+    std::vector<const BPPotential<T>*> incoming_order; // the messages of one product, kept for its storage
+    std::map<int, Edge> edges;                         // by neighbour id
+    std::vector<int> neighbors;                        // in the order they were connected
     int n_neighbors = 0;
     int n_received = 0;
     bool initialized = false;

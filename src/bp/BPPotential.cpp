@@ -15,28 +15,39 @@ BPVariable* variable_of(const std::pair<BPVariable* const, int>& observed) {
     return observed.first;
 }
 
-// Walks the scope and the listed variables together from the highest id down
-// and calls found(k, item) for each listed variable that sits at scope
-// position k, then removes it from the scope. Positions below k stay valid
-// while the walk goes on, since it only ever removes at or above them.
+// Calls found(k, item) for each listed item whose variable sits at scope
+// position k, from the highest position down, with inner the number of
+// entries of one row at k once the listed variables above k are gone (the
+// product of the kept dimensions above k). Listed variables outside the
+// scope are skipped.
 template <typename Listed, typename Found>
-void walk_down(BPVariableSet& scope, const Listed& listed, Found found) {
-    auto s = scope.rbegin();
+void walk_down(const BPVariableSet& scope, const std::vector<int>& dimensions, const Listed& listed,
+               Found found) {
+    auto v = listed.rbegin();
+    size_t inner = 1;
     unsigned k = static_cast<unsigned>(scope.size());
-    for (auto v = listed.rbegin(); v != listed.rend() && s != scope.rend();) {
-        const int listed_id = variable_of(*v)->id;
-        const int scope_id = (*s)->id;
-        if (listed_id > scope_id) {
+    for (auto s = scope.rbegin(); s != scope.rend(); ++s) {
+        --k;
+        while (v != listed.rend() && variable_of(*v)->id > (*s)->id) ++v;
+        if (v != listed.rend() && variable_of(*v)->id == (*s)->id) {
+            found(k, inner, *v);
             ++v;
-        } else if (scope_id > listed_id) {
-            ++s;
-            --k;
         } else {
-            found(k - 1, *v);
-            s = std::make_reverse_iterator(scope.erase(std::prev(s.base())));
-            --k;
-            ++v;
+            inner *= static_cast<size_t>(dimensions[k]);
         }
+    }
+}
+
+// Calls kept(k, variable) in ascending order for each scope variable that is
+// not listed.
+template <typename Listed, typename Kept>
+void walk_kept(const BPVariableSet& scope, const Listed& listed, Kept kept) {
+    auto v = listed.begin();
+    unsigned k = 0;
+    for (BPVariable* s : scope) {
+        while (v != listed.end() && variable_of(*v)->id < s->id) ++v;
+        if (v == listed.end() || variable_of(*v)->id != s->id) kept(k, s);
+        ++k;
     }
 }
 
@@ -119,8 +130,24 @@ unsigned BPPotential<T>::compute_linear_index(const std::vector<int>& index) con
 
 template <typename T>
 BPPotential<T> BPPotential<T>::operator*(const BPPotential& right) const {
+    BPPotential result;
+    multiply_into(right, result);
+    return result;
+}
+
+template <typename T>
+void BPPotential<T>::multiply_into(const BPPotential& right, BPPotential& out) const {
     assert(data.size() == size && right.data.size() == right.size);
-    if (!index_cache) return compute_product(right, nullptr);
+    if (&out == this || &out == &right) {
+        BPPotential aside;
+        multiply_into(right, aside);
+        out = std::move(aside);
+        return;
+    }
+    if (!index_cache) {
+        out = compute_product(right, nullptr);
+        return;
+    }
     const std::pair<std::string_view, std::string_view> key(get_variables_string(),
                                                             right.get_variables_string());
     auto found = index_cache->find(key);
@@ -128,23 +155,29 @@ BPPotential<T> BPPotential<T>::operator*(const BPPotential& right) const {
         found = index_cache->emplace(IdxCacheKey(key.first, key.second), IdxCacheEntry()).first;
     IdxCacheEntry& entry = found->second;
     if (!entry.left_indices.empty() && entry.left_size == size && entry.right_size == right.size)
-        return cached_product(right, entry);
-    return compute_product(right, &entry);
+        cached_product(right, entry, out);
+    else
+        out = compute_product(right, &entry);
 }
 
+// Every field but the memo is set, and the table keeps its storage.
 template <typename T>
-BPPotential<T> BPPotential<T>::cached_product(const BPPotential& right, const IdxCacheEntry& entry) const {
+void BPPotential<T>::cached_product(const BPPotential& right, const IdxCacheEntry& entry,
+                                    BPPotential& out) const {
     const BPPotential& shape = entry.result_shape;
-    BPPotential result(shape.layout, shape.n_variables, shape.size, shape.index_cache);
-    result.data.assign(result.size, BPValueOps<T>::unit());
-    result.allocated = true;
+    out.layout = shape.layout;
+    out.n_variables = shape.n_variables;
+    out.size = shape.size;
+    out.index_cache = shape.index_cache;
+    out.initialized = true;
+    out.allocated = true;
+    out.data.resize(out.size);
     const T* a = data.data();
     const T* b = right.data.data();
     const int* left = entry.left_indices.data();
     const int* right_index = entry.right_indices.data();
-    T* out = result.data.data();
-    for (unsigned i = 0; i < result.size; ++i) out[i] = BPValueOps<T>::product(a[left[i]], b[right_index[i]]);
-    return result;
+    T* result = out.data.data();
+    for (unsigned i = 0; i < out.size; ++i) result[i] = BPValueOps<T>::product(a[left[i]], b[right_index[i]]);
 }
 
 // Merges both scopes in ascending id (a variable in both once, the left
@@ -215,72 +248,130 @@ BPPotential<T> BPPotential<T>::compute_product(const BPPotential& right, IdxCach
     return result;
 }
 
-// Removes the variable at scope position k from the table. The table is
-// outer blocks of d rows of s entries (row t holds the variable's state t);
-// combine_rows(src, dst, d, s) turns block o, at o * d * s, into the single
-// row at o * s. The rows are written in place in order: block 0 onto itself,
+// Removes each listed variable of the scope from the table, from the highest
+// position down. At position k the table is outer blocks of d rows of s
+// entries (row t holds the variable's state t); the combine that
+// combine_for(item) returns turns block o, at o * d * s, into the single row
+// at o * s. The rows are written in place in order: block 0 onto itself,
 // every later one wholly below its own start, so no row is overwritten
 // before it is read.
 template <typename T>
-template <typename CombineRows>
-void BPPotential<T>::eliminate(Layout& next, unsigned k, CombineRows combine_rows) {
-    const int d = next.dimensions[k];
-    const int s = next.strides[k];
-    size_t outer = 1;
-    for (unsigned i = 0; i < k; ++i) outer *= next.dimensions[i];
-    const size_t reduced = outer * s;
-    if (d == 0) {
-        // A variable without states leaves nothing to pick from.
-        data.assign(reduced, BPValueOps<T>::zero());
-    } else {
-        T* values = data.data();
-        const size_t step = size_t(d) * s;
-        for (size_t o = 0; o < outer; ++o) combine_rows(values + o * step, values + o * s, d, s);
-        data.resize(reduced);
+template <typename Listed, typename CombineFor>
+void BPPotential<T>::eliminate(const Listed& listed, CombineFor combine_for) {
+    assert(data.size() == size && get_dimensions().size() == get_variables().size());
+    const std::shared_ptr<const Layout> from = layout;
+    if (!from) return;
+    unsigned removed = 0;
+    walk_down(from->variables, from->dimensions, listed, [&](unsigned k, size_t s, const auto& item) {
+        const int d = from->dimensions[k];
+        size_t outer = 1;
+        for (unsigned i = 0; i < k; ++i) outer *= static_cast<size_t>(from->dimensions[i]);
+        if (d == 0) {
+            // A variable without states leaves nothing to pick from.
+            data.assign(outer * s, BPValueOps<T>::zero());
+        } else {
+            auto combine_rows = combine_for(item);
+            T* values = data.data();
+            const size_t step = static_cast<size_t>(d) * s;
+            for (size_t o = 0; o < outer; ++o)
+                combine_rows(values + o * step, values + o * s, d, static_cast<int>(s));
+            data.resize(outer * s);
+        }
+        ++removed;
+    });
+    if (removed == 0) return;
+    size = static_cast<unsigned>(data.size());
+    n_variables -= removed;
+    lay_out_without(from, listed);
+}
+
+// The layout of from without the listed variables: the one the memo holds
+// when it was made from the same layout for the same variables, else a new
+// one that the memo then keeps.
+template <typename T>
+template <typename Listed>
+void BPPotential<T>::lay_out_without(const std::shared_ptr<const Layout>& from, const Listed& listed) {
+    if (memo.from == from && memo.to) {
+        bool same = true;
+        auto expected = memo.to->variables.begin();
+        walk_kept(from->variables, listed, [&](unsigned, BPVariable* v) {
+            same = same && expected != memo.to->variables.end() && *expected == v;
+            if (expected != memo.to->variables.end()) ++expected;
+        });
+        if (same && expected == memo.to->variables.end()) {
+            layout = memo.to;
+            return;
+        }
     }
-    next.dimensions.erase(next.dimensions.begin() + k);
-    size = lay_out(next.dimensions, next.strides);
-    --n_variables;
+    Layout next;
+    walk_kept(from->variables, listed, [&](unsigned k, BPVariable* v) {
+        next.variables.insert(next.variables.end(), v);
+        next.dimensions.push_back(from->dimensions[k]);
+    });
+    lay_out(next.dimensions, next.strides);
+    next.variables_string = string_of(next.variables);
+    set_layout(std::move(next));
+    memo.from = from;
+    memo.to = layout;
 }
 
 template <typename T>
 template <typename Aggr>
 void BPPotential<T>::aggregate(const BPVariableSet& vars, Aggr) {
-    assert(data.size() == size && get_dimensions().size() == get_variables().size());
-    Layout next = layout_copy();
-    walk_down(next.variables, vars, [&](unsigned k, BPVariable*) {
+    eliminate(vars, [](BPVariable*) {
         // A single state: every value stays where it is.
-        eliminate(next, k, [](const T* src, T* dst, int d, int s) {
+        return [](const T* src, T* dst, int d, int s) {
             if (d > 1) Aggr::combine_rows(src, dst, d, s);
-        });
+        };
     });
-    next.variables_string = string_of(next.variables);
-    set_layout(std::move(next));
 }
 
 template <typename T>
 void BPPotential<T>::reduce(const BPVariableStates& observed) {
-    assert(data.size() == size && get_dimensions().size() == get_variables().size());
-    Layout next = layout_copy();
-    walk_down(next.variables, observed, [&](unsigned k, const std::pair<BPVariable* const, int>& o) {
+    eliminate(observed, [](const std::pair<BPVariable* const, int>& o) {
         const int state = o.second;
-        eliminate(next, k, [state](const T* src, T* dst, int d, int s) {
+        return [state](const T* src, T* dst, int d, int s) {
             if (state < 0 || state >= d)
                 std::fill(dst, dst + s, BPValueOps<T>::zero());
             else if (const T* row = src + size_t(state) * s; row != dst)
                 std::copy(row, row + s, dst);
-        });
+        };
     });
-    next.variables_string = string_of(next.variables);
-    set_layout(std::move(next));
 }
 
+// Over one variable of the scope each slice is a column of d entries s
+// apart, and its sum is taken in place with the same arithmetic as sum_out;
+// every entry then becomes the product of the inverted sum and itself, as
+// the product of the summed copy and the table gives. Other sets take that
+// longer way through a copy.
 template <typename T>
 void BPPotential<T>::normalize(const BPVariableSet& vars) {
-    BPPotential z(*this);
-    z.sum_out(vars);
-    z.invert();
-    *this = z * *this;
+    unsigned listed = 0, position = 0;
+    size_t s = 1;
+    if (layout)
+        walk_down(layout->variables, layout->dimensions, vars, [&](unsigned k, size_t inner, BPVariable*) {
+            ++listed;
+            position = k;
+            s = inner;
+        });
+    const int d = listed == 1 ? layout->dimensions[position] : 0;
+    if (d == 0) {
+        BPPotential z(*this);
+        z.sum_out(vars);
+        z.invert();
+        *this = z * *this;
+        return;
+    }
+    size_t outer = 1;
+    for (unsigned i = 0; i < position; ++i) outer *= static_cast<size_t>(layout->dimensions[i]);
+    for (size_t o = 0; o < outer; ++o) {
+        for (size_t j = 0; j < s; ++j) {
+            T* column = data.data() + o * d * s + j;
+            const T sum = d > 1 ? BPSumAggr<T>::combine(column, d, static_cast<int>(s)) : column[0];
+            const T inverse = BPValueOps<T>::inverse(sum);
+            for (int t = 0; t < d; ++t) column[t * s] = BPValueOps<T>::product(inverse, column[t * s]);
+        }
+    }
 }
 
 template <typename T>

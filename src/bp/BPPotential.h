@@ -40,7 +40,8 @@ struct BPIdxCacheKeyLess {
 // Products can share an index cache, which maps a pair of scope strings to
 // the operand index of every product entry, so that the mapping is worked out
 // once per pair of scopes; a product found in the cache allocates nothing but
-// its own table. Every potential that shares a cache must give each variable
+// its own table, and nothing at all when multiply_into writes it into a table
+// that has held one as large. Every potential that shares a cache must give each variable
 // id the same cardinality. The cache belongs to the caller; a potential only
 // points to it, and copies of a potential share it.
 //
@@ -48,7 +49,9 @@ struct BPIdxCacheKeyLess {
 // immutable once built and shared between copies, so that copying a
 // potential or taking a cached product copies no layout; an operation that
 // changes them builds a new layout, and copies never see each other's
-// changes. The references that get_variables, get_dimensions, get_strides
+// changes. An elimination remembers the layout it built, so that the same
+// elimination from the same layout (a message or marginal refilled each
+// frame) builds none. The references that get_variables, get_dimensions, get_strides
 // and get_variables_string return stay valid until the next operation that
 // changes this potential's scope (add_variable, initialize, elimination,
 // reduce, normalize, assignment).
@@ -94,6 +97,11 @@ public:
     // operand's index cache.
     BPPotential operator*(const BPPotential& right) const;
 
+    // The same product written into out, whose table is reused: once the
+    // pair of scopes is in the cache and out has held a table this large, it
+    // allocates nothing. out may be an operand (it is then built aside).
+    void multiply_into(const BPPotential& right, BPPotential& out) const;
+
     // In place: eliminate the listed variables (those not in the scope are
     // skipped) by summing or maximising over their states.
     void sum_out(const BPVariableSet& vars) { aggregate(vars, BPSumAggr<T>()); }
@@ -111,7 +119,8 @@ public:
     void reduce(const BPVariableStates& observed);
 
     // In place: every slice over the listed variables sums to the unit value.
-    // A slice that sums to zero becomes not-a-number.
+    // A slice that sums to zero becomes not-a-number. Over one variable of the
+    // scope it allocates nothing.
     void normalize(const BPVariableSet& vars);
 
     // In place: every entry becomes its inverse (1/x, or -x for logs).
@@ -128,6 +137,17 @@ private:
         std::vector<int> strides;     // linear-index stride of each variable, scope order
     };
 
+    // The layout that the last elimination from `from` produced, so that a
+    // table that is refilled and reduced the same way each frame builds its
+    // smaller layout once. It is a cache, not part of the value: a copy
+    // starts without one and an assignment keeps the target's.
+    struct EliminationMemo {
+        std::shared_ptr<const Layout> from, to;
+        EliminationMemo() = default;
+        EliminationMemo(const EliminationMemo&) {}
+        EliminationMemo& operator=(const EliminationMemo&) { return *this; }
+    };
+
     BPPotential(std::shared_ptr<const Layout> layout, unsigned n_variables, unsigned size, IndexCache* cache);
 
     const Layout& shape() const;
@@ -135,9 +155,11 @@ private:
     void set_layout(Layout next);
 
     BPPotential compute_product(const BPPotential& right, IdxCacheEntry* entry) const;
-    BPPotential cached_product(const BPPotential& right, const IdxCacheEntry& entry) const;
-    template <typename CombineRows>
-    void eliminate(Layout& next, unsigned k, CombineRows combine_rows);
+    void cached_product(const BPPotential& right, const IdxCacheEntry& entry, BPPotential& out) const;
+    template <typename Listed, typename CombineFor>
+    void eliminate(const Listed& listed, CombineFor combine_for);
+    template <typename Listed>
+    void lay_out_without(const std::shared_ptr<const Layout>& from, const Listed& listed);
 
     std::shared_ptr<const Layout> layout; // null for a table without variables
     std::vector<T> data;                  // the entries
@@ -146,6 +168,7 @@ private:
     bool initialized = false;
     bool allocated = false;
     IndexCache* index_cache = nullptr; // shared, never owned
+    EliminationMemo memo;
 };
 
 // What the cache keeps for one pair of operand scopes.

@@ -240,7 +240,12 @@ private:
     std::vector<std::pair<float, uint32_t>> digit_gaps;
     std::vector<int32_t> candidate_counts;
     std::vector<int32_t> candidate_choice;
-    std::vector<BarcodeResult> valid_readings;
+    std::vector<BarcodeResult> valid_readings; // the first ones of a frame are its readings; more are old
+    std::optional<BarcodeResult> enumerated;   // the reading being enumerated
+    // Per position: its symbol variable alone, and its factor's other
+    // variables; the sets that each frame's marginals sum over.
+    std::vector<BeliefPropagation::BPVariableSet> symbol_only;
+    std::vector<BeliefPropagation::BPVariableSet> all_but_symbol;
     std::vector<std::pair<float, uint32_t>> rank_order;
 
     // Scratch of the limit refinement.

@@ -30,25 +30,13 @@ int encodingOfCode(int code) {
     return code;
 }
 
-BPVariableSet allBut(const BPVariableSet& scope, BPVariable* keep) {
-    BPVariableSet others;
-    for (BPVariable* v : scope)
-        if (v->id != keep->id) others.insert(v);
-    return others;
-}
-
-bool byScore(const std::pair<float, uint32_t>& a, const std::pair<float, uint32_t>& b) {
-    return scoresBefore(a.first, b.first);
-}
-
 } // namespace
 
 void HMMBarcodeDecoder::extract_bp_belief_digit(unsigned position, PartialDigitDecode& pd,
                                                 std::vector<DigitResult>& out) {
-    BPVariable* symbol = symbol_var(position);
     pd.belief = *factors[position].get_belief();
-    pd.belief.sum_out(allBut(pd.belief.get_variables(), symbol));
-    pd.belief.normalize(BPVariableSet{symbol});
+    pd.belief.sum_out(all_but_symbol[position]);
+    pd.belief.normalize(symbol_only[position]);
 
     const std::vector<Prob>& marginal = pd.belief.get_data();
     const size_t kept = pd.symbols.size();
@@ -59,7 +47,7 @@ void HMMBarcodeDecoder::extract_bp_belief_digit(unsigned position, PartialDigitD
                                : -std::numeric_limits<float>::infinity();
         rank_order.emplace_back(std::exp(logp), uint32_t(r));
     }
-    std::stable_sort(rank_order.begin(), rank_order.end(), byScore);
+    std::sort(rank_order.begin(), rank_order.end(), rankedBefore<uint32_t>);
 
     const bool debug = params->debug_print_beliefs;
     if (debug) std::cout << "Position: " << position << "\t\"" << format.names[position] << "\"" << std::endl;
@@ -93,7 +81,9 @@ void HMMBarcodeDecoder::print_belief_details(unsigned position, const PartialDig
     Potential b = *factors[position].get_belief();
     if (b.get_n_variables() == 0) return;
     b.reduce(BPVariableStates{{symbol_var(position), int(rank)}});
-    b.sum_out(allBut(b.get_variables(), shift));
+    BPVariableSet others = b.get_variables();
+    others.erase(shift);
+    b.sum_out(others);
     b.normalize(BPVariableSet{shift});
     std::cout << "\t\tshift: ";
     float expected = 0.0f;
@@ -141,10 +131,11 @@ void HMMBarcodeDecoder::extract_bp_belief_all(std::vector<PartialDigitDecode>& p
     if (d != D || D == 0 || listSize == 0) return;
 
     // Most certain digit first; the last entry varies fastest.
-    std::stable_sort(digit_gaps.begin(), digit_gaps.end(), byScore);
+    std::sort(digit_gaps.begin(), digit_gaps.end(), rankedBefore<uint32_t>);
 
-    valid_readings.clear();
-    BarcodeResult reading(type);
+    size_t valid_count = 0;
+    if (!enumerated || enumerated->type != type) enumerated.emplace(type);
+    BarcodeResult& reading = *enumerated;
     if (reading.digits.size() < D) return;
     for (int32_t iteration = 0; iteration < params->max_combinations; ++iteration) {
         reading.reset();
@@ -158,8 +149,14 @@ void HMMBarcodeDecoder::extract_bp_belief_all(std::vector<PartialDigitDecode>& p
             reading.encodingTypes[k] = short(c.encodingType);
             reading.score += c.score;
         }
-        if (isValidEncoding(type, reading, reading.firstDigit, reading.checkDigit))
-            valid_readings.push_back(reading);
+        if (isValidEncoding(type, reading, reading.firstDigit, reading.checkDigit)) {
+            // The kept readings are assigned over old ones, whose storage they reuse.
+            if (valid_count < valid_readings.size())
+                valid_readings[valid_count] = reading;
+            else
+                valid_readings.push_back(reading);
+            ++valid_count;
+        }
 
         // Mixed-radix counter over the candidate choices.
         bool exhausted = false;
@@ -176,16 +173,24 @@ void HMMBarcodeDecoder::extract_bp_belief_all(std::vector<PartialDigitDecode>& p
         }
         if (exhausted) break;
     }
-    if (valid_readings.empty()) return;
+    if (valid_count == 0) return;
 
-    std::stable_sort(
-        valid_readings.begin(), valid_readings.end(),
-        [](const BarcodeResult& a, const BarcodeResult& b) { return scoresBefore(a.score, b.score); });
-    const float gap = valid_readings.size() >= 2 ? valid_readings[0].score - valid_readings[1].score
-                                                 : std::numeric_limits<float>::infinity();
+    // The first two of a stable sort by score: the earliest best reading, and
+    // the earliest best of the others.
+    size_t first = 0;
+    for (size_t i = 1; i < valid_count; ++i)
+        if (scoresBefore(valid_readings[i].score, valid_readings[first].score)) first = i;
+    size_t second = valid_count;
+    for (size_t i = 0; i < valid_count; ++i) {
+        if (i != first &&
+            (second == valid_count || scoresBefore(valid_readings[i].score, valid_readings[second].score)))
+            second = i;
+    }
+    const float gap = second < valid_count ? valid_readings[first].score - valid_readings[second].score
+                                           : std::numeric_limits<float>::infinity();
     if (!(gap >= params->min_reading_log_gap)) return;
 
-    const BarcodeResult& best = valid_readings[0];
+    const BarcodeResult& best = valid_readings[first];
     result.valid = false;
     result.promising = false;
     result.leftPos = 0.0f;

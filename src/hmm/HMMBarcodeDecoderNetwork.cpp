@@ -67,6 +67,15 @@ void HMMBarcodeDecoder::init_bp() {
         graph.add_factor(&factors.back());
     }
     for (size_t i = 0; i + 1 < n; ++i) graph.connect_factors(int(i), int(i + 1));
+
+    symbol_only.clear();
+    all_but_symbol.clear();
+    for (size_t i = 0; i < n; ++i) {
+        symbol_only.push_back(BPVariableSet{symbol_var(i)});
+        BPVariableSet others = factors[i].get_variables();
+        others.erase(symbol_var(i));
+        all_but_symbol.push_back(std::move(others));
+    }
 }
 
 // The shift of the next position given this one's: a normal density of the

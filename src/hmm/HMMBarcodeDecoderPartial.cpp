@@ -173,10 +173,7 @@ void HMMBarcodeDecoder::rank_candidates(size_t C) {
         }
         candidate_totals[k] = {total, int32_t(k)};
     }
-    std::stable_sort(candidate_totals.begin(), candidate_totals.begin() + std::ptrdiff_t(C),
-                     [](const std::pair<float, int32_t>& a, const std::pair<float, int32_t>& b) {
-                         return scoresBefore(a.first, b.first);
-                     });
+    std::sort(candidate_totals.begin(), candidate_totals.begin() + std::ptrdiff_t(C), rankedBefore<int32_t>);
 }
 
 // Candidate k's shift scores into row `rank` of the position's observation
@@ -260,7 +257,7 @@ void HMMBarcodeDecoder::fill_symbol_transition(size_t position, PartialDigitDeco
                 Prob(boundaryLog(model, y2 - y1, sigma));
         }
     }
-    P.normalize(BPVariableSet{symbol_var(position + 1)});
+    P.normalize(symbol_only[position + 1]);
 }
 
 void HMMBarcodeDecoder::partial_decode_all(const KiroImageView<float>& signal, float left, float right,

@@ -6,8 +6,8 @@
 #include "api/VexoBarcodeDecoder.h"
 #include "scan/BarcodeScanner.h"
 
-#include "FacadeFrames.h"
 #include "../common/FailingAllocation.h"
+#include "FacadeFrames.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +75,9 @@ TEST(SteadyState, ScansOfEqualFramesSettleToNoAllocation) {
     vexo::ScanSettings scan;
     scan.curvature = -1.0f;
     auto run = [&](const FacadeFrame& f) {
-        return scanner.scan(KiroImageViewConst<unsigned char>(f.width, f.height, f.width, f.gray.data()), scan).size();
+        return scanner
+            .scan(KiroImageViewConst<unsigned char>(f.width, f.height, f.width, f.gray.data()), scan)
+            .size();
     };
     // The decoder keeps a few resampler tables for the widths it meets, in
     // turn: the many bands of a scan fill each one to its largest size over
@@ -95,6 +97,40 @@ std::string modelPath(const char* name) {
 }
 
 } // namespace
+
+// The HMM decoder's belief network refills the same tables each frame: its
+// products, messages and marginals keep their storage.
+TEST(SteadyState, BlurredFramesAllocateNothingAfterTheFirstOnTheHMMPaths) {
+    synth::RenderSettings settings;
+    settings.blur = 1.2;
+    const FacadeFrame blurred = renderFacadeFrame(synth::SymbolType::EAN13, "4006381333931", settings);
+    const std::string templates = modelPath("symbol_templates.bin");
+    const std::string blurModel = modelPath("blur_model.bin");
+    for (DecodeAlgorithm algorithm : {DECODE_HYBRID, DECODE_HMM}) {
+        VexoBarcodeDecoder facade(algorithm, templates.c_str(), blurModel.c_str(), 0);
+        DecodeResult r;
+        auto colour = [&] {
+            facade.decode(blurred.rgba.data(), blurred.width, blurred.height, 0, r, BCT_EAN13, 0, 0.0f,
+                          false);
+        };
+        colour();
+        colour();
+        EXPECT_EQ(allocationsOf(colour), 0) << algorithm;
+        EXPECT_TRUE(r.valid) << algorithm;
+        EXPECT_EQ(r.barcode, blurred.reading);
+
+        vexo::BarcodeScanner scanner(algorithm, templates.c_str(), blurModel.c_str(), 0);
+        auto scan = [&] {
+            return scanner
+                .scan(KiroImageViewConst<unsigned char>(blurred.width, blurred.height, blurred.width,
+                                                        blurred.gray.data()),
+                      vexo::ScanSettings{})
+                .size();
+        };
+        for (int warm = 0; warm < 8; ++warm) ASSERT_EQ(scan(), 1u) << algorithm;
+        EXPECT_EQ(allocationsOf(scan), 0) << algorithm;
+    }
+}
 
 TEST(SteadyState, AFailedAllocationGivesTheResetResult) {
     synth::RenderSettings settings;

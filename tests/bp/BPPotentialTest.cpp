@@ -197,6 +197,57 @@ TYPED_TEST(BPPotentialTest, CachedProductGivesTheTableOfTheComputedOne) {
     EXPECT_EQ(cache.size(), 1u);
 }
 
+TYPED_TEST(BPPotentialTest, ProductIntoATableReusesItsStorageAndMayBeAnOperand) {
+    typename BPPotential<TypeParam>::IndexCache cache;
+    BPPotential<TypeParam> left = this->ramp({&this->a, &this->c}, &cache);
+    const BPPotential<TypeParam> right = this->ramp({&this->b, &this->c});
+    const BPPotential<TypeParam> expected = left * right;
+
+    BPPotential<TypeParam> out;
+    left.multiply_into(right, out);
+    const TypeParam* storage = out.get_data().data();
+    left.multiply_into(right, out);
+    EXPECT_EQ(out.get_data().data(), storage);
+    EXPECT_EQ(out.get_variables_string(), expected.get_variables_string());
+    for (size_t i = 0; i < expected.get_data().size(); ++i)
+        EXPECT_EQ(stored(out.get_data()[i]), stored(expected.get_data()[i])) << i;
+
+    left.multiply_into(right, left);
+    EXPECT_EQ(left.get_variables_string(), "3 7 12 ");
+    ASSERT_EQ(left.get_data().size(), expected.get_data().size());
+    for (size_t i = 0; i < expected.get_data().size(); ++i)
+        EXPECT_EQ(stored(left.get_data()[i]), stored(expected.get_data()[i])) << i;
+}
+
+// A table refilled from the same source and reduced another way each time
+// must get the layout of that way, not the one it built before.
+TYPED_TEST(BPPotentialTest, RepeatedEliminationsOfOneTableKeepTheirLayoutsApart) {
+    const BPPotential<TypeParam> full = this->ramp({&this->a, &this->b, &this->c});
+    const struct {
+        BPVariableSet summed;
+        const char* scope;
+    } cases[] = {
+        {{&this->a}, "7 12 "}, {{&this->b}, "3 12 "}, {{&this->a}, "7 12 "}, {{&this->a, &this->c}, "7 "}};
+    BPPotential<TypeParam> p;
+    for (const auto& k : cases) {
+        p = full;
+        p.sum_out(k.summed);
+        BPPotential<TypeParam> fresh = full;
+        fresh.sum_out(k.summed);
+        EXPECT_EQ(p.get_variables_string(), k.scope);
+        EXPECT_EQ(p.get_dimensions(), fresh.get_dimensions());
+        EXPECT_EQ(p.get_strides(), fresh.get_strides());
+        EXPECT_EQ(p.get_n_variables(), fresh.get_n_variables());
+        ASSERT_EQ(p.get_data().size(), fresh.get_data().size());
+        for (size_t i = 0; i < fresh.get_data().size(); ++i)
+            EXPECT_EQ(stored(p.get_data()[i]), stored(fresh.get_data()[i])) << k.scope << " " << i;
+    }
+    p = full;
+    p.reduce({{&this->b, 1}});
+    EXPECT_EQ(p.get_variables_string(), "3 12 ");
+    EXPECT_EQ(stored(p.get_data()[0]), stored(full.get_data()[4]));
+}
+
 TYPED_TEST(BPPotentialTest, EliminationSumsOrMaximisesTheListedVariables) {
     const struct {
         const char* name;
@@ -318,6 +369,24 @@ TYPED_TEST(BPPotentialTest, NormalizeMakesEverySliceSumToOne) {
     EXPECT_EQ(rows.get_variables_string(), "3 7 ");
     const double rowsExpected[] = {0.25, 0.25, 0.5, 0.5, 0.25, 0.25};
     for (int i = 0; i < 6; ++i) EXPECT_NEAR(Val<TypeParam>::to(rows.get_data()[i]), rowsExpected[i], 1e-6);
+}
+
+// Over one variable the slices are normalised in place; the values must be
+// those of the copy that is summed, inverted and multiplied in.
+TYPED_TEST(BPPotentialTest, NormalizeOverOneVariableGivesTheProductWithTheInvertedSum) {
+    typename BPPotential<TypeParam>::IndexCache cache;
+    const BPPotential<TypeParam> p = this->ramp({&this->a, &this->b, &this->c}, &cache);
+    for (BPVariable* v : {&this->a, &this->b, &this->c}) {
+        BPPotential<TypeParam> z = p;
+        z.sum_out({v});
+        z.invert();
+        const BPPotential<TypeParam> expected = z * p;
+        BPPotential<TypeParam> q = p;
+        q.normalize({v});
+        EXPECT_EQ(q.get_variables_string(), "3 7 12 ");
+        for (size_t i = 0; i < expected.get_data().size(); ++i)
+            EXPECT_EQ(stored(q.get_data()[i]), stored(expected.get_data()[i])) << v->name << " " << i;
+    }
 }
 
 TEST(BPPotentialFloat, NormalizeExactOnSmallTableAndNaNOnZeroSlice) {
