@@ -145,32 +145,46 @@ void reportMiss(const std::string& section, const std::string& reader, const Com
 }
 
 // Runs every reader on `count` frames made by `frameAt`; a frame that cannot
-// be made is left out. The first frame is read once by every reader before
-// the timing starts, so that buffers sized on a first call are not counted.
-// With `misses`, names on standard error each frame that one of this
-// library's readers did not read correctly.
+// be made is left out. The frames come in groups of `streamLength`, and each
+// reader reads a whole group in turn, as an app reads a stream of frames with
+// one reader: taking the readers in turn on every frame would time each one
+// with the others' data in the caches, which only the reader in a worker
+// process escaped. Before a group each reader reads its first frame once
+// untimed, so that buffers sized on a first call are not counted. With
+// `misses`, names on standard error each frame that one of this library's
+// readers did not read correctly.
 Section runSection(Lineup& lineup, const std::string& name, int count,
                    const std::function<std::optional<CompareFrame>(int)>& frameAt, bool misses) {
+    constexpr int streamLength = 16;
     const std::size_t n = lineup.readers.size();
     Section section(name, n);
     std::vector<RawReading> readings;
-    std::vector<Attempt> attempts(n);
-    bool warm = false;
-    for (int i = 0; i < count; ++i) {
-        const std::optional<CompareFrame> frame = frameAt(i);
-        if (!frame || frame->gray.empty()) continue;
-        if (!warm) {
-            for (auto& r : lineup.readers) r->read(*frame, readings);
-            warm = true;
+    // Each frame is copied into this buffer just before its call, as a camera
+    // callback hands a frame over; the worker of an isolated reader copies
+    // the frame the same way, so every reader starts from a freshly written
+    // frame.
+    CompareFrame delivered;
+    for (int first = 0; first < count; first += streamLength) {
+        std::vector<CompareFrame> group;
+        for (int i = first; i < std::min(count, first + streamLength); ++i) {
+            std::optional<CompareFrame> frame = frameAt(i);
+            if (frame && !frame->gray.empty()) group.push_back(std::move(*frame));
         }
-        for (std::size_t k = 0; k < n; ++k) {
-            const std::size_t r = (k + std::size_t(i)) % n;
-            attempts[r].micros = lineup.readers[r]->read(*frame, readings);
-            attempts[r].outcome = judge(readings, frame->expected);
-            if (misses && lineup.isOurs(r))
-                reportMiss(name, lineup.readers[r]->name(), *frame, attempts[r], readings);
+        if (group.empty()) continue;
+        std::vector<std::vector<Attempt>> attempts(group.size(), std::vector<Attempt>(n));
+        for (std::size_t r = 0; r < n; ++r) {
+            delivered = group.front();
+            lineup.readers[r]->read(delivered, readings);
+            for (std::size_t f = 0; f < group.size(); ++f) {
+                delivered = group[f];
+                Attempt& a = attempts[f][r];
+                a.micros = lineup.readers[r]->read(delivered, readings);
+                a.outcome = judge(readings, group[f].expected);
+                if (misses && lineup.isOurs(r))
+                    reportMiss(name, lineup.readers[r]->name(), group[f], a, readings);
+            }
         }
-        section.add(attempts);
+        for (const std::vector<Attempt>& frame : attempts) section.add(frame);
     }
     return section;
 }

@@ -146,8 +146,7 @@ void HMMBarcodeDecoder::fit_candidate(const KiroImageView<float>& signal, const 
             continue;
         }
         Template::FitResult fit;
-        T->fit_signal(signal, windowStart, windowEnd, fit, false);
-        const float ll = T->evaluate_likelihood(signal, windowStart, windowEnd, fit);
+        const float ll = T->fit_and_score(signal, windowStart, windowEnd, fit);
         const float prior = compute_log_fit_prior(fit.a, (fit.a - 1.0f) * fit.signal_mean + fit.b);
         const float score = ll + prior;
         shift_scores[index] = std::isnan(score) ? -inf : score;

@@ -46,8 +46,7 @@ float HMMBarcodeDecoder::fit_middle_guard(const KiroImageView<float>& signal, fl
         score = -std::numeric_limits<float>::infinity();
         if (!(c - before >= 0.0f && c + after <= float(signal.width) - 2.0f)) continue;
         Template::FitResult fit;
-        T->fit_signal(signal, c - before, c + after, fit, false);
-        score = T->evaluate_likelihood(signal, c - before, c + after, fit) +
+        score = T->fit_and_score(signal, c - before, c + after, fit) +
                 compute_log_fit_prior(fit.a, (fit.a - 1.0f) * fit.signal_mean + fit.b);
         if (std::isnan(score)) score = -std::numeric_limits<float>::infinity();
         if (best < 0 || score > scores[best]) best = k + middleSteps;

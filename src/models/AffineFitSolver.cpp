@@ -1,11 +1,49 @@
 #include "models/AffineFitSolver.h"
 
+#include "image/Float4.h"
+
 #include <cmath>
 #include <cstddef>
 #include <limits>
 
 AffineFitSolver::AffineFitSolver(unsigned n)
     : design(2 * std::size_t(n), 0.0f), N(n), work(2 * std::size_t(n), 0.0f), residual(n, 0.0f) {}
+
+namespace {
+
+// sums[j] += Σ_i rows[i][j] · s[i] for the rows i below count (each of n
+// entries, `stride` apart), added in ascending i. Every entry is its own sum,
+// so four entries at a time, and four rows per pass over sums, give the same
+// floats as one entry and one row at a time.
+void add_scaled_rows(const float* rows, std::size_t stride, const float* s, unsigned count, float* sums,
+                     unsigned n) {
+    unsigned i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const float* r0 = rows + i * stride;
+        const float* r1 = r0 + stride;
+        const float* r2 = r1 + stride;
+        const float* r3 = r2 + stride;
+        const Float4 s0 = Float4::splat(s[i]), s1 = Float4::splat(s[i + 1]);
+        const Float4 s2 = Float4::splat(s[i + 2]), s3 = Float4::splat(s[i + 3]);
+        unsigned j = 0;
+        for (; j + 4 <= n; j += 4) {
+            const Float4 t = Float4::load(sums + j) + Float4::load(r0 + j) * s0;
+            const Float4 u = t + Float4::load(r1 + j) * s1;
+            const Float4 v = u + Float4::load(r2 + j) * s2;
+            (v + Float4::load(r3 + j) * s3).store(sums + j);
+        }
+        for (; j < n; ++j) sums[j] = (((sums[j] + r0[j] * s[i]) + r1[j] * s[i + 1]) + r2[j] * s[i + 2]) + r3[j] * s[i + 3];
+    }
+    for (; i < count; ++i) {
+        const float* row = rows + i * stride;
+        const Float4 si = Float4::splat(s[i]);
+        unsigned j = 0;
+        for (; j + 4 <= n; j += 4) (Float4::load(sums + j) + Float4::load(row + j) * si).store(sums + j);
+        for (; j < n; ++j) sums[j] += row[j] * s[i];
+    }
+}
+
+} // namespace
 
 void AffineFitSolver::solve(bool want_cost) {
     if (!target || !weights || !prior_mean || !prior_precision) {
@@ -26,11 +64,7 @@ void AffineFitSolver::solve(bool want_cost) {
     if (weight_column_sums) {
         B1 = weight_column_sums;
         for (unsigned j = 0; j < N; ++j) B0[j] = 0.0f;
-        for (unsigned i = 0; i < N; ++i) {
-            const float* row = weights + std::size_t(i) * N;
-            const float s = A0[i];
-            for (unsigned j = 0; j < N; ++j) B0[j] += row[j] * s;
-        }
+        add_scaled_rows(weights, N, A0, N, B0, N);
     } else {
         float* sums = work.data() + N;
         for (unsigned j = 0; j < N; ++j) B0[j] = sums[j] = 0.0f;
@@ -45,18 +79,22 @@ void AffineFitSolver::solve(bool want_cost) {
         }
     }
 
-    M00 = prior_precision[0];
-    M10 = prior_precision[2];
-    M11 = prior_precision[3];
-    g0 = 0.0f;
-    g1 = 0.0f;
+    // Sums in locals, which the compiler keeps in registers (the members
+    // could alias the arrays).
+    float m00 = prior_precision[0], m10 = prior_precision[2], m11 = prior_precision[3];
+    float h0 = 0.0f, h1 = 0.0f;
     for (unsigned k = 0; k < N; ++k) {
-        M00 += B0[k] * A0[k];
-        M10 += A1[k] * B0[k];
-        M11 += B1[k] * A1[k];
-        g0 += B0[k] * r[k];
-        g1 += B1[k] * r[k];
+        m00 += B0[k] * A0[k];
+        m10 += A1[k] * B0[k];
+        m11 += B1[k] * A1[k];
+        h0 += B0[k] * r[k];
+        h1 += B1[k] * r[k];
     }
+    M00 = m00;
+    M10 = m10;
+    M11 = m11;
+    g0 = h0;
+    g1 = h1;
 
     // The symmetric 2 x 2 system solved by cofactors; with M10 = 0 the
     // infinite D1 makes the cross terms vanish.

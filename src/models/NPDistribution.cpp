@@ -22,23 +22,6 @@ void NPDistribution<D, V>::set_domain(D lo, D hi, unsigned count) {
 }
 
 template <typename D, typename V>
-unsigned NPDistribution<D, V>::compute_index(const D& x) const {
-    const D position = (x - min) * inv_bin_width;
-    // Truncation toward zero; a negative product, NaN and anything past the
-    // last bin are kept inside the table.
-    if (!(position > 0)) return 0;
-    if (double(position) >= double(n_bins)) return n_bins > 0 ? n_bins - 1 : 0;
-    return unsigned(position);
-}
-
-template <typename D, typename V>
-const V& NPDistribution<D, V>::operator()(const D& x) const {
-    static const V impossible = -std::numeric_limits<V>::infinity();
-    if (bins.empty()) return impossible;
-    return bins[compute_index(x)];
-}
-
-template <typename D, typename V>
 bool NPDistribution<D, V>::load(std::istream& in, std::string* error) {
     ModelFileReader reader(in);
     const bool ok = load(reader);

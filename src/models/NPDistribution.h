@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <istream>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -28,8 +29,20 @@ public:
 
     void set_domain(D min, D max, unsigned n_bins);
 
-    unsigned compute_index(const D& x) const;
-    const V& operator()(const D& x) const;
+    // Inline: the template fit reads one bin per sample.
+    unsigned compute_index(const D& x) const {
+        const D position = (x - min) * inv_bin_width;
+        // Truncation toward zero; a negative product, NaN and anything past the
+        // last bin are kept inside the table.
+        if (!(position > 0)) return 0;
+        if (double(position) >= double(n_bins)) return n_bins > 0 ? n_bins - 1 : 0;
+        return unsigned(position);
+    }
+    const V& operator()(const D& x) const {
+        static constexpr V impossible = -std::numeric_limits<V>::infinity();
+        if (bins.empty()) return impossible;
+        return bins[compute_index(x)];
+    }
     const V& operator[](unsigned i) const { return bins[i]; }
     V& operator[](unsigned i) { return bins[i]; }
     unsigned get_n_bins() const { return n_bins; }

@@ -128,6 +128,25 @@ T SymbolTemplate<T>::evaluate_likelihood(const KiroImageView<T>& signal, T start
 }
 
 template <typename T>
+T SymbolTemplate<T>::fit_and_score(const KiroImageView<T>& signal, T start, T end, FitResult& fit) {
+    fit_signal(signal, start, end, fit, false);
+    const unsigned N = n_samples;
+    const bool sampled = solver && solver->N == N && N > 0 && signal.width >= 2 && signal.height > 0;
+    if (!sampled || distributions.size() < N) return evaluate_likelihood(signal, start, end, fit);
+    const T* samples = solver->signal_column();
+    T total = 0;
+    for (unsigned i = 0; i < N; ++i) {
+        T value = samples[i] * fit.a + fit.b;
+        if (value > T(255))
+            value = T(255);
+        else if (value < T(0))
+            value = T(0);
+        total += distributions[i](value);
+    }
+    return total;
+}
+
+template <typename T>
 bool SymbolTemplate<T>::load(std::istream& in, std::string* error) {
     ModelFileReader reader(in);
     const bool ok = load(reader);

@@ -73,6 +73,10 @@ public:
     void fit_signal(const KiroImageView<T>& signal, T start, T end, FitResult& result, bool want_cost);
     // Sum of the log probabilities of the window mapped by the fit.
     T evaluate_likelihood(const KiroImageView<T>& signal, T start, T end, const FitResult& fit) const;
+    // fit_signal without the cost, then evaluate_likelihood of the window on
+    // the samples the fit took: the same floats as the two calls, with the
+    // window sampled once.
+    T fit_and_score(const KiroImageView<T>& signal, T start, T end, FitResult& fit);
 
     // One template record; fails (error, when given, says why) on a record
     // that does not fit in the rest of the stream or holds a bad distribution.
