@@ -53,7 +53,8 @@ float HMMBarcodeDecoder::fit_middle_guard(const KiroImageView<float>& signal, fl
     }
     if (best < 0 || !std::isfinite(scores[best])) return none;
     float offset = 0.0f;
-    if (best > 0 && best < 2 * middleSteps && std::isfinite(scores[best - 1]) && std::isfinite(scores[best + 1]))
+    if (best > 0 && best < 2 * middleSteps && std::isfinite(scores[best - 1]) &&
+        std::isfinite(scores[best + 1]))
         offset = subpixel_refine_parabola(scores[best - 1], scores[best], scores[best + 1]).first;
     return centre + (float(best - middleSteps) + offset) * middleStep * p;
 }

@@ -16,22 +16,46 @@
 struct Float4 {
 #if defined(VEXO_FLOAT4_SSE2)
     __m128 v;
-    static Float4 load(const float* p) { return {_mm_loadu_ps(p)}; }
-    static Float4 splat(float x) { return {_mm_set1_ps(x)}; }
-    void store(float* p) const { _mm_storeu_ps(p, v); }
-    friend Float4 operator+(Float4 a, Float4 b) { return {_mm_add_ps(a.v, b.v)}; }
-    friend Float4 operator*(Float4 a, Float4 b) { return {_mm_mul_ps(a.v, b.v)}; }
+    static Float4 load(const float* p) {
+        return {_mm_loadu_ps(p)};
+    }
+    static Float4 splat(float x) {
+        return {_mm_set1_ps(x)};
+    }
+    void store(float* p) const {
+        _mm_storeu_ps(p, v);
+    }
+    friend Float4 operator+(Float4 a, Float4 b) {
+        return {_mm_add_ps(a.v, b.v)};
+    }
+    friend Float4 operator*(Float4 a, Float4 b) {
+        return {_mm_mul_ps(a.v, b.v)};
+    }
 #elif defined(VEXO_FLOAT4_NEON)
     float32x4_t v;
-    static Float4 load(const float* p) { return {vld1q_f32(p)}; }
-    static Float4 splat(float x) { return {vdupq_n_f32(x)}; }
-    void store(float* p) const { vst1q_f32(p, v); }
-    friend Float4 operator+(Float4 a, Float4 b) { return {vaddq_f32(a.v, b.v)}; }
-    friend Float4 operator*(Float4 a, Float4 b) { return {vmulq_f32(a.v, b.v)}; }
+    static Float4 load(const float* p) {
+        return {vld1q_f32(p)};
+    }
+    static Float4 splat(float x) {
+        return {vdupq_n_f32(x)};
+    }
+    void store(float* p) const {
+        vst1q_f32(p, v);
+    }
+    friend Float4 operator+(Float4 a, Float4 b) {
+        return {vaddq_f32(a.v, b.v)};
+    }
+    friend Float4 operator*(Float4 a, Float4 b) {
+        return {vmulq_f32(a.v, b.v)};
+    }
 #else
     float v[4];
-    static Float4 load(const float* p) { return {{p[0], p[1], p[2], p[3]}}; }
-    static Float4 splat(float x) { return {{x, x, x, x}}; }
+    static Float4 load(const float* p) {
+        return {{p[0], p[1], p[2], p[3]}};
+    }
+    static Float4 splat(float x) {
+        return {{x, x, x, x}};
+    }
     void store(float* p) const {
         for (int i = 0; i < 4; ++i) p[i] = v[i];
     }

@@ -32,7 +32,8 @@ void add_scaled_rows(const float* rows, std::size_t stride, const float* s, unsi
             const Float4 v = u + Float4::load(r2 + j) * s2;
             (v + Float4::load(r3 + j) * s3).store(sums + j);
         }
-        for (; j < n; ++j) sums[j] = (((sums[j] + r0[j] * s[i]) + r1[j] * s[i + 1]) + r2[j] * s[i + 2]) + r3[j] * s[i + 3];
+        for (; j < n; ++j)
+            sums[j] = (((sums[j] + r0[j] * s[i]) + r1[j] * s[i + 1]) + r2[j] * s[i + 2]) + r3[j] * s[i + 3];
     }
     for (; i < count; ++i) {
         const float* row = rows + i * stride;
@@ -130,6 +131,7 @@ float AffineFitSolver::weighted_misfit() {
     // column, which keeps the sum's rounding the same as the stated formula.
     float offDiagonal = 0.0f;
     for (unsigned i = 0; i + 1 < N; ++i)
-        for (unsigned j = i + 1; j < N; ++j) offDiagonal += 2.0f * e[i] * weights[std::size_t(j) * N + i] * e[j];
+        for (unsigned j = i + 1; j < N; ++j)
+            offDiagonal += 2.0f * e[i] * weights[std::size_t(j) * N + i] * e[j];
     return diagonal + offDiagonal;
 }

@@ -221,4 +221,38 @@ TEST(TemplateLikelihood, SumsTheBinsOfTheMappedWindow) {
     EXPECT_EQ(Template().evaluate_likelihood(view, 0.0f, 3.0f, identity), 0.0f);
 }
 
+// The fused fit and score samples the window once; it must give the floats
+// of the two calls, on windows inside the signal, over its end, with no
+// solver, a solver of another length and fewer distributions than samples.
+TEST(TemplateLikelihood, FitAndScoreGivesTheTwoCallsBitForBit) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> u(0.0f, 255.0f);
+    std::vector<float> s(80);
+    for (float& v : s) v = u(rng);
+    const KiroImageView<float> view(80, 1, 80, s.data());
+    const struct {
+        unsigned n;
+        float start, end;
+    } windows[] = {{7, 3.5f, 20.25f}, {13, 0.0f, 79.0f}, {24, 40.1f, 95.0f}, {5, -3.0f, 2.0f}};
+    for (const auto& w : windows) {
+        for (int solverKind = 0; solverKind < 3; ++solverKind) {
+            SCOPED_TRACE(std::to_string(w.n) + " " + std::to_string(solverKind));
+            Template t = fixtures::makeTemplate(2, '2', 0, 1.0f, w.n, 32);
+            AffineFitSolver own(w.n), other(w.n + 1);
+            if (solverKind == 1) t.set_solver(&own);
+            if (solverKind == 2) t.set_solver(&other);
+            Fit separate, fused;
+            t.fit_signal(view, w.start, w.end, separate, false);
+            const float expected = t.evaluate_likelihood(view, w.start, w.end, separate);
+            EXPECT_EQ(t.fit_and_score(view, w.start, w.end, fused), expected);
+            EXPECT_EQ(fused.a, separate.a);
+            EXPECT_EQ(fused.b, separate.b);
+            EXPECT_EQ(fused.signal_mean, separate.signal_mean);
+            t.get_distributions().resize(w.n - 1);
+            EXPECT_EQ(t.fit_and_score(view, w.start, w.end, fused),
+                      t.evaluate_likelihood(view, w.start, w.end, fused));
+        }
+    }
+}
+
 } // namespace
