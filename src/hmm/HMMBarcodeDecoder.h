@@ -135,6 +135,9 @@ private:
     void print_position(unsigned position, const SymbolPlacement& at) const;
     void sample_edge_levels(const KiroImageView<float>& signal, const SymbolPlacement& at);
     void fit_candidate(const KiroImageView<float>& signal, const SymbolPlacement& at, Template* T, size_t k);
+    struct ShiftWindow;
+    const ShiftWindow& window_samples(const KiroImageView<float>& signal, const Template* T, int j,
+                                      float start, float end);
     void rank_candidates(size_t C);
     BestShift write_observation(size_t k, size_t rank, Potential& P);
     void store_fit_statistics(size_t k, size_t rank, BestShift best, PartialDigitDecode& pd) const;
@@ -224,6 +227,16 @@ private:
     std::vector<float> shift_left_levels;
     std::vector<float> shift_right_levels;
     std::vector<uint8_t> shift_edges_inside;
+    // The window samples of one position at each shift, and the template
+    // length and margins they were taken for.
+    struct ShiftWindow {
+        bool valid = false;
+        unsigned n = 0;
+        int left = 0, right = 0;
+        float mean = 0.0f;
+        std::vector<float> values;
+    };
+    std::vector<ShiftWindow> shift_windows;
 
     std::vector<int32_t> shift_var_index;
     std::vector<int32_t> symbol_var_index;

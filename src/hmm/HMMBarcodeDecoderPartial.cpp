@@ -61,6 +61,10 @@ void HMMBarcodeDecoder::partial_decode_digit(const KiroImageView<float>& signal,
     const SymbolPlacement at = place_symbol(position, left, right, middle);
     if (params->debug_print_positions) print_position(position, at);
     sample_edge_levels(signal, at);
+    // The candidates of a position mostly share their length and margins,
+    // and so the window they are fitted to at each shift.
+    shift_windows.resize(size_t(shift_count()));
+    for (ShiftWindow& w : shift_windows) w.valid = false;
     const std::vector<uint8_t>& allowed = format.allowed_symbols[position];
     const size_t C = allowed.size();
     for (size_t k = 0; k < C; ++k) fit_candidate(signal, at, templates->get_symbol_template(allowed[k]), k);
@@ -119,6 +123,24 @@ void HMMBarcodeDecoder::sample_edge_levels(const KiroImageView<float>& signal, c
     }
 }
 
+// The samples of T's window at shift j, taken for an earlier candidate of
+// the same length and margins or now.
+const HMMBarcodeDecoder::ShiftWindow& HMMBarcodeDecoder::window_samples(const KiroImageView<float>& signal,
+                                                                        const Template* T, int j, float start,
+                                                                        float end) {
+    ShiftWindow& w = shift_windows[size_t(j)];
+    const unsigned n = T->get_n_samples();
+    if (!w.valid || w.n != n || w.left != T->get_left_padding() || w.right != T->get_right_padding()) {
+        w.values.resize(n);
+        w.mean = Template::sample_window(signal, start, end, n, w.values.data());
+        w.n = n;
+        w.left = T->get_left_padding();
+        w.right = T->get_right_padding();
+        w.valid = true;
+    }
+    return w;
+}
+
 // Candidate k's template T (null when the set lacks it) at every shift: the
 // likelihood of its window plus the prior on the fit, and the fit's gain and
 // offset. A placement whose window or edges leave the signal is impossible.
@@ -146,7 +168,13 @@ void HMMBarcodeDecoder::fit_candidate(const KiroImageView<float>& signal, const 
             continue;
         }
         Template::FitResult fit;
-        const float ll = T->fit_and_score(signal, windowStart, windowEnd, fit);
+        float ll = 0.0f;
+        if (T->can_fit(signal)) {
+            const ShiftWindow& window = window_samples(signal, T, j, windowStart, windowEnd);
+            ll = T->fit_and_score(window.values.data(), window.mean, fit);
+        } else {
+            ll = T->fit_and_score(signal, windowStart, windowEnd, fit);
+        }
         const float prior = compute_log_fit_prior(fit.a, (fit.a - 1.0f) * fit.signal_mean + fit.b);
         const float score = ll + prior;
         shift_scores[index] = std::isnan(score) ? -inf : score;

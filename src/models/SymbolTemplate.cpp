@@ -4,6 +4,7 @@
 #include "models/ModelFileReader.h"
 #include "models/ModelFileWriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -55,9 +56,7 @@ std::string SymbolTemplate<T>::get_name() const {
 template <typename T>
 void SymbolTemplate<T>::fit_signal(const KiroImageView<T>& signal, T start, T end, FitResult& result,
                                    bool want_cost) {
-    const unsigned N = n_samples;
-    const uint32_t w = signal.width;
-    if (!solver || solver->N != N || N == 0 || w < 2 || signal.height == 0) {
+    if (!can_fit(signal)) {
         // Nothing to fit: the prior's gain and offset, an infinite misfit.
         result.a = fit_prior_mean[0];
         result.b = fit_prior_mean[1];
@@ -65,23 +64,39 @@ void SymbolTemplate<T>::fit_signal(const KiroImageView<T>& signal, T start, T en
         result.signal_mean = 0;
         return;
     }
+    result.signal_mean = sample_window(signal, start, end, n_samples, solver->signal_column());
+    solve_sampled(result, want_cost);
+}
+
+template <typename T>
+T SymbolTemplate<T>::sample_window(const KiroImageView<T>& signal, T start, T end, unsigned n, T* samples) {
+    const uint32_t w = signal.width;
     const T* S = signal.row(0);
-    T* column0 = solver->signal_column();
-    T* column1 = solver->ones_column();
-    const T step = (end - start) / T(N - 1);
+    const T step = (end - start) / T(n - 1);
     T x = start;
     T sum = 0;
-    for (unsigned i = 0; i < N; ++i) {
+    for (unsigned i = 0; i < n; ++i) {
         const unsigned k = leftSample(x, w);
         const T f = x - T(k);
         const T value = (1 - f) * S[k] + f * S[k + 1];
         sum += value;
-        column0[i] = value;
-        column1[i] = 1.0f;
+        samples[i] = value;
         x += step;
     }
-    result.signal_mean = sum / T(N);
+    return sum / T(n);
+}
 
+template <typename T>
+bool SymbolTemplate<T>::can_fit(const KiroImageView<T>& signal) const {
+    return solver && solver->N == n_samples && n_samples > 0 && signal.width >= 2 && signal.height > 0;
+}
+
+// The fit of the samples in the solver's signal column.
+template <typename T>
+void SymbolTemplate<T>::solve_sampled(FitResult& result, bool want_cost) {
+    const unsigned N = n_samples;
+    T* column1 = solver->ones_column();
+    for (unsigned i = 0; i < N; ++i) column1[i] = 1.0f;
     fit_prior_precision[0] = 1 / (a_fit_sigma * a_fit_sigma);
     fit_prior_precision[3] = 1 / (b_fit_sigma * b_fit_sigma);
     solver->target = mean.data();
@@ -129,10 +144,27 @@ T SymbolTemplate<T>::evaluate_likelihood(const KiroImageView<T>& signal, T start
 
 template <typename T>
 T SymbolTemplate<T>::fit_and_score(const KiroImageView<T>& signal, T start, T end, FitResult& fit) {
-    fit_signal(signal, start, end, fit, false);
+    if (!can_fit(signal)) {
+        fit_signal(signal, start, end, fit, false);
+        return evaluate_likelihood(signal, start, end, fit);
+    }
+    fit.signal_mean = sample_window(signal, start, end, n_samples, solver->signal_column());
+    return fit_and_score_sampled(fit);
+}
+
+template <typename T>
+T SymbolTemplate<T>::fit_and_score(const T* samples, T mean, FitResult& fit) {
+    std::copy(samples, samples + n_samples, solver->signal_column());
+    fit.signal_mean = mean;
+    return fit_and_score_sampled(fit);
+}
+
+// The fit and the likelihood of the samples in the solver's signal column.
+template <typename T>
+T SymbolTemplate<T>::fit_and_score_sampled(FitResult& fit) {
+    solve_sampled(fit, false);
     const unsigned N = n_samples;
-    const bool sampled = solver && solver->N == N && N > 0 && signal.width >= 2 && signal.height > 0;
-    if (!sampled || distributions.size() < N) return evaluate_likelihood(signal, start, end, fit);
+    if (distributions.size() < N) return -std::numeric_limits<T>::infinity();
     const T* samples = solver->signal_column();
     T total = 0;
     for (unsigned i = 0; i < N; ++i) {

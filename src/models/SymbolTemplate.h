@@ -78,6 +78,17 @@ public:
     // window sampled once.
     T fit_and_score(const KiroImageView<T>& signal, T start, T end, FitResult& fit);
 
+    // The n samples that a fit takes evenly from start to end of row 0 (the
+    // signal at least 2 wide), into samples; returns their mean. Templates of
+    // one length fitted to one window can share them.
+    static T sample_window(const KiroImageView<T>& signal, T start, T end, unsigned n, T* samples);
+    // Whether fit_signal fits this signal (a solver of the template's length,
+    // a signal at least 2 wide) rather than giving the prior.
+    bool can_fit(const KiroImageView<T>& signal) const;
+    // fit_and_score of the window that sample_window turned into these
+    // samples and their mean; needs can_fit.
+    T fit_and_score(const T* samples, T mean, FitResult& fit);
+
     // One template record; fails (error, when given, says why) on a record
     // that does not fit in the rest of the stream or holds a bad distribution.
     bool load(std::istream& in, std::string* error = nullptr);
@@ -85,6 +96,9 @@ public:
     bool save(std::ostream& out) const;
 
 private:
+    void solve_sampled(FitResult& result, bool want_cost);
+    T fit_and_score_sampled(FitResult& fit);
+
     int32_t symbol_id = -1;
     char symbol = 0;
     int32_t encoding = 0;

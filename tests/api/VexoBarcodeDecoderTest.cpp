@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -269,5 +271,58 @@ TEST(Facade, FrameCopiesFollowTheFrameSize)
         facade.decode(f.rgba.data(), f.width, f.height, 0, colour, BCT_EAN13, 0, 0.0f, false);
         EXPECT_EQ(grey.barcode, f.reading) << width;
         EXPECT_EQ(colour.barcode, f.reading) << width;
+    }
+}
+
+// A decode reads its frame alone: what a facade decoded before changes no
+// later result, to the last bit of its score. The HMM decoder keeps many
+// buffers between frames (the window samples of each shift among them).
+TEST(Facade, ResultsDoNotDependOnTheFramesBefore)
+{
+    const std::string models = std::string(VEXO_SOURCE_DIR) + "/data/models/";
+    const std::string templates = models + "symbol_templates.bin", blurModel = models + "blur_model.bin";
+    struct Case {
+        synth::SymbolType type;
+        const char* digits;
+        double blur;
+    };
+    const Case cases[] = {{synth::SymbolType::EAN13, "4006381333931", 1.2},
+                          {synth::SymbolType::UPCE, "01234565", 1.0},
+                          {synth::SymbolType::EAN8, "96385074", 0.9},
+                          {synth::SymbolType::UPCA, "036000291452", 1.3}};
+    std::vector<FacadeFrame> frames;
+    for (const Case& c : cases) {
+        synth::RenderSettings settings;
+        settings.blur = c.blur;
+        frames.push_back(renderFacadeFrame(c.type, c.digits, settings));
+        ASSERT_FALSE(frames.back().rgba.empty());
+    }
+    auto decode = [&](VexoBarcodeDecoder& facade, const FacadeFrame& f) {
+        DecodeResult r;
+        facade.decode(f.rgba.data(), f.width, f.height, 0, r, BCT_NONE, 0, 0.0f, false);
+        return r;
+    };
+    for (DecodeAlgorithm algorithm : {DECODE_HYBRID, DECODE_HMM}) {
+        std::vector<DecodeResult> alone;
+        for (const FacadeFrame& f : frames) {
+            VexoBarcodeDecoder fresh(algorithm, templates.c_str(), blurModel.c_str(), 0);
+            alone.push_back(decode(fresh, f));
+        }
+        EXPECT_TRUE(alone[0].valid) << algorithm;
+        VexoBarcodeDecoder facade(algorithm, templates.c_str(), blurModel.c_str(), 0);
+        for (int pass = 0; pass < 2; ++pass) {
+            for (std::size_t k = 0; k < frames.size(); ++k) {
+                const std::size_t i = pass == 0 ? k : frames.size() - 1 - k;
+                SCOPED_TRACE(std::to_string(algorithm) + " frame " + std::to_string(i));
+                const DecodeResult r = decode(facade, frames[i]);
+                EXPECT_EQ(r.valid, alone[i].valid);
+                EXPECT_EQ(r.barcode, alone[i].barcode);
+                EXPECT_EQ(r.bcType, alone[i].bcType);
+                EXPECT_EQ(std::memcmp(&r.score, &alone[i].score, sizeof r.score), 0)
+                    << r.score << " " << alone[i].score;
+                EXPECT_EQ(r.leftPos, alone[i].leftPos);
+                EXPECT_EQ(r.rightPos, alone[i].rightPos);
+            }
+        }
     }
 }
