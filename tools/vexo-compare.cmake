@@ -6,6 +6,7 @@ if(TARGET vexo_tools_common AND CLI11_FOUND)
   add_executable(vexo-compare ${CMAKE_CURRENT_LIST_DIR}/vexo-compare.cpp
     ${vexo_compare_dir}/BlurPlot.cpp
     ${vexo_compare_dir}/CompareFrame.cpp
+    ${vexo_compare_dir}/CpuPinning.cpp
     ${vexo_compare_dir}/FrameSets.cpp
     ${vexo_compare_dir}/IsolatedReader.cpp
     ${vexo_compare_dir}/Readings.cpp

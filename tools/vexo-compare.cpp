@@ -17,6 +17,7 @@
 
 #include "LogToStderr.h"
 #include "compare/BlurPlot.h"
+#include "compare/CpuPinning.h"
 #include "compare/FrameSets.h"
 #include "compare/Reader.h"
 #include "compare/Readings.h"
@@ -251,6 +252,8 @@ int main(int argc, char** argv) {
     CLI11_PARSE(app, argc, argv);
 
     Lineup lineup = makeLineup(o);
+    lineup.notes.push_back(pinReaders() ? "this process on one CPU, the zxing-cpp workers on another"
+                                        : "one CPU only: nothing pinned");
     for (const std::string& note : lineup.notes) std::cout << "note: " << note << '\n';
     std::vector<std::size_t> ours{lineup.scanline};
     if (lineup.hybrid) ours.push_back(*lineup.hybrid);

@@ -1,5 +1,7 @@
 #include "compare/IsolatedReader.h"
 
+#include "compare/CpuPinning.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -109,6 +111,7 @@ bool IsolatedReader::start(std::size_t bytes) {
         ::close(down[1]);
         ::close(up[0]);
         for (int fd : parentEnds()) ::close(fd);
+        pinWorker();
         serve(down[0], up[1]);
     }
     ::close(down[0]);
