@@ -252,8 +252,8 @@ int main(int argc, char** argv) {
     CLI11_PARSE(app, argc, argv);
 
     Lineup lineup = makeLineup(o);
-    lineup.notes.push_back(pinReaders() ? "this process on one CPU, the zxing-cpp workers on another"
-                                        : "one CPU only: nothing pinned");
+    lineup.notes.push_back(pinReaders() ? "every reader on one CPU, the zxing-cpp workers too"
+                                        : "readers not pinned to a CPU: times vary more");
     for (const std::string& note : lineup.notes) std::cout << "note: " << note << '\n';
     std::vector<std::size_t> ours{lineup.scanline};
     if (lineup.hybrid) ours.push_back(*lineup.hybrid);

@@ -1,7 +1,5 @@
 #include "compare/IsolatedReader.h"
 
-#include "compare/CpuPinning.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -111,7 +109,6 @@ bool IsolatedReader::start(std::size_t bytes) {
         ::close(down[1]);
         ::close(up[0]);
         for (int fd : parentEnds()) ::close(fd);
-        pinWorker();
         serve(down[0], up[1]);
     }
     ::close(down[0]);
