@@ -28,6 +28,9 @@ struct Float4 {
     friend Float4 operator+(Float4 a, Float4 b) {
         return {_mm_add_ps(a.v, b.v)};
     }
+    friend Float4 operator-(Float4 a, Float4 b) {
+        return {_mm_sub_ps(a.v, b.v)};
+    }
     friend Float4 operator*(Float4 a, Float4 b) {
         return {_mm_mul_ps(a.v, b.v)};
     }
@@ -45,6 +48,9 @@ struct Float4 {
     friend Float4 operator+(Float4 a, Float4 b) {
         return {vaddq_f32(a.v, b.v)};
     }
+    friend Float4 operator-(Float4 a, Float4 b) {
+        return {vsubq_f32(a.v, b.v)};
+    }
     friend Float4 operator*(Float4 a, Float4 b) {
         return {vmulq_f32(a.v, b.v)};
     }
@@ -61,6 +67,9 @@ struct Float4 {
     }
     friend Float4 operator+(Float4 a, Float4 b) {
         return {{a.v[0] + b.v[0], a.v[1] + b.v[1], a.v[2] + b.v[2], a.v[3] + b.v[3]}};
+    }
+    friend Float4 operator-(Float4 a, Float4 b) {
+        return {{a.v[0] - b.v[0], a.v[1] - b.v[1], a.v[2] - b.v[2], a.v[3] - b.v[3]}};
     }
     friend Float4 operator*(Float4 a, Float4 b) {
         return {{a.v[0] * b.v[0], a.v[1] * b.v[1], a.v[2] * b.v[2], a.v[3] * b.v[3]}};

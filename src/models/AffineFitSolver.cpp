@@ -23,8 +23,10 @@ void add_scaled_rows(const float* rows, std::size_t stride, const float* s, unsi
         const float* r1 = r0 + stride;
         const float* r2 = r1 + stride;
         const float* r3 = r2 + stride;
-        const Float4 s0 = Float4::splat(s[i]), s1 = Float4::splat(s[i + 1]);
-        const Float4 s2 = Float4::splat(s[i + 2]), s3 = Float4::splat(s[i + 3]);
+        // In locals, which the compiler keeps in registers (sums could alias s).
+        const float a0 = s[i], a1 = s[i + 1], a2 = s[i + 2], a3 = s[i + 3];
+        const Float4 s0 = Float4::splat(a0), s1 = Float4::splat(a1), s2 = Float4::splat(a2),
+                     s3 = Float4::splat(a3);
         unsigned j = 0;
         for (; j + 4 <= n; j += 4) {
             const Float4 t = Float4::load(sums + j) + Float4::load(r0 + j) * s0;
@@ -32,8 +34,7 @@ void add_scaled_rows(const float* rows, std::size_t stride, const float* s, unsi
             const Float4 v = u + Float4::load(r2 + j) * s2;
             (v + Float4::load(r3 + j) * s3).store(sums + j);
         }
-        for (; j < n; ++j)
-            sums[j] = (((sums[j] + r0[j] * s[i]) + r1[j] * s[i + 1]) + r2[j] * s[i + 2]) + r3[j] * s[i + 3];
+        for (; j < n; ++j) sums[j] = (((sums[j] + r0[j] * a0) + r1[j] * a1) + r2[j] * a2) + r3[j] * a3;
     }
     for (; i < count; ++i) {
         const float* row = rows + i * stride;
@@ -57,8 +58,13 @@ void AffineFitSolver::solve(bool want_cost) {
     const float* B1 = work.data() + N;
     float* r = residual.data();
 
-    // Residual at the prior mean.
-    for (unsigned i = 0; i < N; ++i) r[i] = target[i] - (A0[i] * prior_mean[0] + A1[i] * prior_mean[1]);
+    // Residual at the prior mean, four entries at a time.
+    const float p0 = prior_mean[0], p1 = prior_mean[1];
+    const Float4 q0 = Float4::splat(p0), q1 = Float4::splat(p1);
+    unsigned i = 0;
+    for (; i + 4 <= N; i += 4)
+        (Float4::load(target + i) - (Float4::load(A0 + i) * q0 + Float4::load(A1 + i) * q1)).store(r + i);
+    for (; i < N; ++i) r[i] = target[i] - (A0[i] * p0 + A1[i] * p1);
 
     // B = Aᵀ W. Each B0[j] and B1[j] sums over i in ascending order from 0;
     // walking W row by row keeps that order and reads memory in sequence.
