@@ -165,13 +165,13 @@ template <typename T>
 void BPPotential<T>::cached_product(const BPPotential& right, const IdxCacheEntry& entry,
                                     BPPotential& out) const {
     const BPPotential& shape = entry.result_shape;
+    out.data.resize(shape.size); // first: a failed allocation leaves out as it was
     out.layout = shape.layout;
     out.n_variables = shape.n_variables;
     out.size = shape.size;
     out.index_cache = shape.index_cache;
     out.initialized = true;
     out.allocated = true;
-    out.data.resize(out.size);
     const T* a = data.data();
     const T* b = right.data.data();
     const int* left = entry.left_indices.data();
@@ -261,7 +261,12 @@ void BPPotential<T>::eliminate(const Listed& listed, CombineFor combine_for) {
     assert(data.size() == size && get_dimensions().size() == get_variables().size());
     const std::shared_ptr<const Layout> from = layout;
     if (!from) return;
-    unsigned removed = 0;
+    unsigned kept = 0;
+    walk_kept(from->variables, listed, [&](unsigned, BPVariable*) { ++kept; });
+    const unsigned removed = static_cast<unsigned>(from->variables.size()) - kept;
+    if (removed == 0) return;
+    // Built first: a failed allocation leaves the table as it was.
+    const std::shared_ptr<const Layout> to = layout_without(from, listed);
     walk_down(from->variables, from->dimensions, listed, [&](unsigned k, size_t s, const auto& item) {
         const int d = from->dimensions[k];
         size_t outer = 1;
@@ -277,20 +282,19 @@ void BPPotential<T>::eliminate(const Listed& listed, CombineFor combine_for) {
                 combine_rows(values + o * step, values + o * s, d, static_cast<int>(s));
             data.resize(outer * s);
         }
-        ++removed;
     });
-    if (removed == 0) return;
+    layout = to;
     size = static_cast<unsigned>(data.size());
     n_variables -= removed;
-    lay_out_without(from, listed);
 }
 
-// The layout of from without the listed variables: the one the memo holds
-// when it was made from the same layout for the same variables, else a new
-// one that the memo then keeps.
+// The layout of from without the listed variables (null when none is left):
+// the one the memo holds when it was made from the same layout for the same
+// variables, else a new one that the memo then keeps.
 template <typename T>
 template <typename Listed>
-void BPPotential<T>::lay_out_without(const std::shared_ptr<const Layout>& from, const Listed& listed) {
+std::shared_ptr<const typename BPPotential<T>::Layout>
+BPPotential<T>::layout_without(const std::shared_ptr<const Layout>& from, const Listed& listed) {
     if (memo.from == from && memo.to) {
         bool same = true;
         auto expected = memo.to->variables.begin();
@@ -298,21 +302,20 @@ void BPPotential<T>::lay_out_without(const std::shared_ptr<const Layout>& from, 
             same = same && expected != memo.to->variables.end() && *expected == v;
             if (expected != memo.to->variables.end()) ++expected;
         });
-        if (same && expected == memo.to->variables.end()) {
-            layout = memo.to;
-            return;
-        }
+        if (same && expected == memo.to->variables.end()) return memo.to;
     }
     Layout next;
     walk_kept(from->variables, listed, [&](unsigned k, BPVariable* v) {
         next.variables.insert(next.variables.end(), v);
         next.dimensions.push_back(from->dimensions[k]);
     });
+    if (next.variables.empty()) return nullptr;
     lay_out(next.dimensions, next.strides);
     next.variables_string = string_of(next.variables);
-    set_layout(std::move(next));
+    std::shared_ptr<const Layout> built = std::make_shared<const Layout>(std::move(next));
     memo.from = from;
-    memo.to = layout;
+    memo.to = built;
+    return built;
 }
 
 template <typename T>

@@ -159,7 +159,8 @@ private:
     template <typename Listed, typename CombineFor>
     void eliminate(const Listed& listed, CombineFor combine_for);
     template <typename Listed>
-    void lay_out_without(const std::shared_ptr<const Layout>& from, const Listed& listed);
+    std::shared_ptr<const Layout> layout_without(const std::shared_ptr<const Layout>& from,
+                                                 const Listed& listed);
 
     std::shared_ptr<const Layout> layout; // null for a table without variables
     std::vector<T> data;                  // the entries
