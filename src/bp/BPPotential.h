@@ -41,8 +41,8 @@ struct BPIdxCacheKeyLess {
 // the operand index of every product entry, so that the mapping is worked out
 // once per pair of scopes; a product found in the cache allocates nothing but
 // its own table, and nothing at all when multiply_into writes it into a table
-// that has held one as large. Every potential that shares a cache must give each variable
-// id the same cardinality. The cache belongs to the caller; a potential only
+// that has held one as large. Every potential that shares a cache must give
+// each variable id the same cardinality. The cache belongs to the caller; a potential only
 // points to it, and copies of a potential share it.
 //
 // The scope and layout (variables, their string, dimensions and strides) are
@@ -51,9 +51,9 @@ struct BPIdxCacheKeyLess {
 // changes them builds a new layout, and copies never see each other's
 // changes. An elimination remembers the layout it built, so that the same
 // elimination from the same layout (a message or marginal refilled each
-// frame) builds none. The references that get_variables, get_dimensions, get_strides
-// and get_variables_string return stay valid until the next operation that
-// changes this potential's scope (add_variable, initialize, elimination,
+// frame) builds none. The references that get_variables, get_dimensions,
+// get_strides and get_variables_string return stay valid until the next
+// operation that changes this potential's scope (add_variable, initialize, elimination,
 // reduce, normalize, assignment).
 template <typename T>
 class BPPotential {

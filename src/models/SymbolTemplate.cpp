@@ -117,6 +117,17 @@ void SymbolTemplate<T>::solve_sampled(FitResult& result, bool want_cost) {
     result.cost = solver->cost;
 }
 
+// The log probability of sample i mapped by the fit, held to [0, 255].
+template <typename T>
+T SymbolTemplate<T>::sample_log_likelihood(unsigned i, T sample, const FitResult& fit) const {
+    T value = sample * fit.a + fit.b;
+    if (value > T(255))
+        value = T(255);
+    else if (value < T(0))
+        value = T(0);
+    return distributions[i](value);
+}
+
 template <typename T>
 T SymbolTemplate<T>::evaluate_likelihood(const KiroImageView<T>& signal, T start, T end,
                                          const FitResult& fit) const {
@@ -131,12 +142,7 @@ T SymbolTemplate<T>::evaluate_likelihood(const KiroImageView<T>& signal, T start
     for (unsigned i = 0; i < N; ++i) {
         const unsigned k = leftSample(x, w);
         const T f = x - T(k);
-        T value = ((1 - f) * S[k] + f * S[k + 1]) * fit.a + fit.b;
-        if (value > T(255))
-            value = T(255);
-        else if (value < T(0))
-            value = T(0);
-        total += distributions[i](value);
+        total += sample_log_likelihood(i, (1 - f) * S[k] + f * S[k + 1], fit);
         x += step;
     }
     return total;
@@ -167,14 +173,7 @@ T SymbolTemplate<T>::fit_and_score_sampled(FitResult& fit) {
     if (distributions.size() < N) return -std::numeric_limits<T>::infinity();
     const T* samples = solver->signal_column();
     T total = 0;
-    for (unsigned i = 0; i < N; ++i) {
-        T value = samples[i] * fit.a + fit.b;
-        if (value > T(255))
-            value = T(255);
-        else if (value < T(0))
-            value = T(0);
-        total += distributions[i](value);
-    }
+    for (unsigned i = 0; i < N; ++i) total += sample_log_likelihood(i, samples[i], fit);
     return total;
 }
 

@@ -98,6 +98,7 @@ public:
 private:
     void solve_sampled(FitResult& result, bool want_cost);
     T fit_and_score_sampled(FitResult& fit);
+    T sample_log_likelihood(unsigned i, T sample, const FitResult& fit) const;
 
     int32_t symbol_id = -1;
     char symbol = 0;
