@@ -34,6 +34,19 @@ struct Float4 {
     friend Float4 operator*(Float4 a, Float4 b) {
         return {_mm_mul_ps(a.v, b.v)};
     }
+    // The first n floats at p (n below 4) in the low lanes, 0 in the others;
+    // nothing past p + n is read.
+    static Float4 load_first(const float* p, unsigned n) {
+        if (n == 0) return {_mm_setzero_ps()};
+        if (n == 1) return {_mm_load_ss(p)};
+        const __m128 two = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p)));
+        return {n == 2 ? two : _mm_movelh_ps(two, _mm_load_ss(p + 2))};
+    }
+    // Stores the low n lanes (n below 4) at p; nothing past p + n is written.
+    void store_first(float* p, unsigned n) const {
+        if (n == 1 || n == 3) _mm_store_ss(p + n - 1, n == 1 ? v : _mm_movehl_ps(v, v));
+        if (n >= 2) _mm_store_sd(reinterpret_cast<double*>(p), _mm_castps_pd(v));
+    }
 #elif defined(VEXO_FLOAT4_NEON)
     float32x4_t v;
     static Float4 load(const float* p) {
@@ -54,6 +67,18 @@ struct Float4 {
     friend Float4 operator*(Float4 a, Float4 b) {
         return {vmulq_f32(a.v, b.v)};
     }
+    static Float4 load_first(const float* p, unsigned n) {
+        float32x4_t v = vdupq_n_f32(0.0f);
+        if (n >= 1) v = vld1q_lane_f32(p, v, 0);
+        if (n >= 2) v = vld1q_lane_f32(p + 1, v, 1);
+        if (n >= 3) v = vld1q_lane_f32(p + 2, v, 2);
+        return {v};
+    }
+    void store_first(float* p, unsigned n) const {
+        if (n >= 1) vst1q_lane_f32(p, v, 0);
+        if (n >= 2) vst1q_lane_f32(p + 1, v, 1);
+        if (n >= 3) vst1q_lane_f32(p + 2, v, 2);
+    }
 #else
     float v[4];
     static Float4 load(const float* p) {
@@ -73,6 +98,14 @@ struct Float4 {
     }
     friend Float4 operator*(Float4 a, Float4 b) {
         return {{a.v[0] * b.v[0], a.v[1] * b.v[1], a.v[2] * b.v[2], a.v[3] * b.v[3]}};
+    }
+    static Float4 load_first(const float* p, unsigned n) {
+        Float4 r{{0, 0, 0, 0}};
+        for (unsigned k = 0; k < n && k < 4; ++k) r.v[k] = p[k];
+        return r;
+    }
+    void store_first(float* p, unsigned n) const {
+        for (unsigned k = 0; k < n && k < 4; ++k) p[k] = v[k];
     }
 #endif
 };

@@ -2,46 +2,99 @@
 
 #include "image/Float4.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <utility>
 
 AffineFitSolver::AffineFitSolver(unsigned n)
     : design(2 * std::size_t(n), 0.0f), N(n), work(2 * std::size_t(n), 0.0f), residual(n, 0.0f) {}
 
 namespace {
 
-// sums[j] += Σ_i rows[i][j] · s[i] for the rows i below count (each of n
-// entries, `stride` apart), added in ascending i. Every entry is its own sum,
-// so four entries at a time, and four rows per pass over sums, give the same
-// floats as one entry and one row at a time.
-void add_scaled_rows(const float* rows, std::size_t stride, const float* s, unsigned count, float* sums,
-                     unsigned n) {
-    unsigned i = 0;
-    for (; i + 4 <= count; i += 4) {
-        const float* r0 = rows + i * stride;
-        const float* r1 = r0 + stride;
-        const float* r2 = r1 + stride;
-        const float* r3 = r2 + stride;
-        // In locals, which the compiler keeps in registers (sums could alias s).
-        const float a0 = s[i], a1 = s[i + 1], a2 = s[i + 2], a3 = s[i + 3];
-        const Float4 s0 = Float4::splat(a0), s1 = Float4::splat(a1), s2 = Float4::splat(a2),
-                     s3 = Float4::splat(a3);
-        unsigned j = 0;
-        for (; j + 4 <= n; j += 4) {
-            const Float4 t = Float4::load(sums + j) + Float4::load(r0 + j) * s0;
-            const Float4 u = t + Float4::load(r1 + j) * s1;
-            const Float4 v = u + Float4::load(r2 + j) * s2;
-            (v + Float4::load(r3 + j) * s3).store(sums + j);
-        }
-        for (; j < n; ++j) sums[j] = (((sums[j] + r0[j] * a0) + r1[j] * a1) + r2[j] * a2) + r3[j] * a3;
-    }
-    for (; i < count; ++i) {
+// The most four-float blocks of sums one pass keeps in registers: 8 of the 16
+// vector registers of SSE2 (32 of NEON) hold them, one more the tail's, the
+// others the row's loads.
+constexpr unsigned maxBlocks = 8;
+
+// sums[4b .. 4b+3] += Σ_i rows[i][4b .. 4b+3] · s[i] for the blocks b of
+// four entries, and the same for the Tail (below 4) entries after the last
+// block, over the rows i below count, added in ascending i. The blocks are
+// spelled out (a pack, not a loop) so that the sums stay in registers for
+// the whole pass; the tail's sums run beside them instead of after them.
+template <unsigned Tail, std::size_t... B>
+void add_scaled_blocks(std::index_sequence<B...>, const float* rows, std::size_t stride, const float* s,
+                       unsigned count, float* sums) {
+    constexpr unsigned tailStart = 4 * sizeof...(B);
+    std::array<Float4, sizeof...(B)> acc{{Float4::load(sums + 4 * B)...}};
+    Float4 tail = Float4::load_first(sums + tailStart, Tail);
+    for (unsigned i = 0; i < count; ++i) {
         const float* row = rows + i * stride;
         const Float4 si = Float4::splat(s[i]);
-        unsigned j = 0;
-        for (; j + 4 <= n; j += 4) (Float4::load(sums + j) + Float4::load(row + j) * si).store(sums + j);
-        for (; j < n; ++j) sums[j] += row[j] * s[i];
+        ((acc[B] = acc[B] + Float4::load(row + 4 * B) * si), ...);
+        if (Tail > 0) tail = tail + Float4::load_first(row + tailStart, Tail) * si;
+    }
+    (acc[B].store(sums + 4 * B), ...);
+    (void)acc; // no blocks when fewer than four entries are left
+    tail.store_first(sums + tailStart, Tail);
+}
+
+template <std::size_t... B>
+void add_scaled_blocks_and_tail(std::index_sequence<B...> blocks, unsigned tail, const float* rows,
+                                std::size_t stride, const float* s, unsigned count, float* sums) {
+    switch (tail) {
+    case 0:
+        return add_scaled_blocks<0>(blocks, rows, stride, s, count, sums);
+    case 1:
+        return add_scaled_blocks<1>(blocks, rows, stride, s, count, sums);
+    case 2:
+        return add_scaled_blocks<2>(blocks, rows, stride, s, count, sums);
+    default:
+        return add_scaled_blocks<3>(blocks, rows, stride, s, count, sums);
+    }
+}
+
+// One pass over the rows for the first blocks × 4 + tail entries of sums,
+// blocks at most maxBlocks and tail below 4.
+void add_scaled_pass(unsigned blocks, unsigned tail, const float* rows, std::size_t stride, const float* s,
+                     unsigned count, float* sums) {
+    switch (blocks) {
+    case 0:
+        return add_scaled_blocks_and_tail(std::make_index_sequence<0>(), tail, rows, stride, s, count, sums);
+    case 1:
+        return add_scaled_blocks_and_tail(std::make_index_sequence<1>(), tail, rows, stride, s, count, sums);
+    case 2:
+        return add_scaled_blocks_and_tail(std::make_index_sequence<2>(), tail, rows, stride, s, count, sums);
+    case 3:
+        return add_scaled_blocks_and_tail(std::make_index_sequence<3>(), tail, rows, stride, s, count, sums);
+    case 4:
+        return add_scaled_blocks_and_tail(std::make_index_sequence<4>(), tail, rows, stride, s, count, sums);
+    case 5:
+        return add_scaled_blocks_and_tail(std::make_index_sequence<5>(), tail, rows, stride, s, count, sums);
+    case 6:
+        return add_scaled_blocks_and_tail(std::make_index_sequence<6>(), tail, rows, stride, s, count, sums);
+    case 7:
+        return add_scaled_blocks_and_tail(std::make_index_sequence<7>(), tail, rows, stride, s, count, sums);
+    default:
+        return add_scaled_blocks_and_tail(std::make_index_sequence<maxBlocks>(), tail, rows, stride, s, count,
+                                          sums);
+    }
+}
+
+// sums[j] += Σ_i rows[i][j] · s[i] for the rows i below count (each of n
+// entries, `stride` apart), added in ascending i. Every entry is its own sum,
+// so taking the entries four at a time, in passes of up to maxBlocks blocks
+// (the last pass with the entries left over), gives the same floats as one
+// entry and one row at a time.
+void add_scaled_rows(const float* rows, std::size_t stride, const float* s, unsigned count, float* sums,
+                     unsigned n) {
+    for (unsigned j = 0; j < n;) {
+        const unsigned blocks = std::min((n - j) / 4, maxBlocks);
+        const unsigned tail = n - j - 4 * blocks < 4 ? n - j - 4 * blocks : 0;
+        add_scaled_pass(blocks, tail, rows + j, stride, s, count, sums + j);
+        j += 4 * blocks + tail;
     }
 }
 

@@ -1,6 +1,7 @@
 // The batched and cached forms of toolkit routines against their plain forms,
-// bit for bit, on random inputs.
+// bit for bit, on random inputs; and the partial loads and stores of Float4.
 
+#include "image/Float4.h"
 #include "image/KiroImageOps.h"
 #include "image/LanczosResize.h"
 
@@ -267,6 +268,25 @@ TEST(Scale0to1, EqualsRunningExtremesBitForBit) {
                 ASSERT_EQ(bits(padded[std::size_t(y) * stride + x]), e)
                     << "in place, pixel " << x << ", " << y;
             }
+    }
+}
+
+// The loads and stores of a row's last few entries, which the template fit
+// uses at the end of each row of its weight matrix: a vector of exactly n
+// floats lets the address sanitizer see a read past it, and the sentinels
+// show a write past n.
+TEST(Float4, PartialLoadAndStoreTouchOnlyTheirEntries) {
+    for (unsigned n = 0; n < 4; ++n) {
+        SCOPED_TRACE(n);
+        std::vector<float> source(n);
+        for (unsigned k = 0; k < n; ++k) source[k] = 1.5f + float(k);
+        float lanes[4];
+        Float4::load_first(source.data(), n).store(lanes);
+        for (unsigned k = 0; k < 4; ++k) EXPECT_EQ(lanes[k], k < n ? source[k] : 0.0f);
+
+        float target[5] = {-1, -1, -1, -1, -1};
+        Float4::splat(7.0f).store_first(target, n);
+        for (unsigned k = 0; k < 5; ++k) EXPECT_EQ(target[k], k < n ? 7.0f : -1.0f);
     }
 }
 
