@@ -5,6 +5,8 @@
 // moved onto Float4 without changing its order of additions gives the same
 // floats. There is deliberately no fused multiply-add.
 
+#include <cstdint>
+
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #include <emmintrin.h>
 #define VEXO_FLOAT4_SSE2 1
@@ -33,6 +35,17 @@ struct Float4 {
     }
     friend Float4 operator*(Float4 a, Float4 b) {
         return {_mm_mul_ps(a.v, b.v)};
+    }
+    // a < b ? a : b and a > b ? a : b in each lane: b where either is NaN.
+    friend Float4 min(Float4 a, Float4 b) {
+        return {_mm_min_ps(a.v, b.v)};
+    }
+    friend Float4 max(Float4 a, Float4 b) {
+        return {_mm_max_ps(a.v, b.v)};
+    }
+    // Each lane truncated toward zero, for lanes that fit in 32 bits.
+    void store_truncated(int32_t* p) const {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_cvttps_epi32(v));
     }
     // The first n floats at p (n below 4) in the low lanes, 0 in the others;
     // nothing past p + n is read.
@@ -67,6 +80,15 @@ struct Float4 {
     friend Float4 operator*(Float4 a, Float4 b) {
         return {vmulq_f32(a.v, b.v)};
     }
+    friend Float4 min(Float4 a, Float4 b) {
+        return {vbslq_f32(vcltq_f32(a.v, b.v), a.v, b.v)};
+    }
+    friend Float4 max(Float4 a, Float4 b) {
+        return {vbslq_f32(vcgtq_f32(a.v, b.v), a.v, b.v)};
+    }
+    void store_truncated(int32_t* p) const {
+        vst1q_s32(p, vcvtq_s32_f32(v));
+    }
     static Float4 load_first(const float* p, unsigned n) {
         float32x4_t v = vdupq_n_f32(0.0f);
         if (n >= 1) v = vld1q_lane_f32(p, v, 0);
@@ -98,6 +120,19 @@ struct Float4 {
     }
     friend Float4 operator*(Float4 a, Float4 b) {
         return {{a.v[0] * b.v[0], a.v[1] * b.v[1], a.v[2] * b.v[2], a.v[3] * b.v[3]}};
+    }
+    friend Float4 min(Float4 a, Float4 b) {
+        Float4 r;
+        for (int i = 0; i < 4; ++i) r.v[i] = a.v[i] < b.v[i] ? a.v[i] : b.v[i];
+        return r;
+    }
+    friend Float4 max(Float4 a, Float4 b) {
+        Float4 r;
+        for (int i = 0; i < 4; ++i) r.v[i] = a.v[i] > b.v[i] ? a.v[i] : b.v[i];
+        return r;
+    }
+    void store_truncated(int32_t* p) const {
+        for (int i = 0; i < 4; ++i) p[i] = int32_t(v[i]);
     }
     static Float4 load_first(const float* p, unsigned n) {
         Float4 r{{0, 0, 0, 0}};

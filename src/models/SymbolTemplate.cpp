@@ -1,5 +1,6 @@
 #include "models/SymbolTemplate.h"
 
+#include "image/Float4.h"
 #include "models/AffineFitSolver.h"
 #include "models/ModelFileReader.h"
 #include "models/ModelFileWriter.h"
@@ -41,7 +42,7 @@ template <typename T>
 void SymbolTemplate<T>::setup_storage() {
     mean.assign(n_samples, T(0));
     precision.assign(std::size_t(n_samples) * n_samples, T(0));
-    column_sums_stale = true;
+    fit_tables_stale = true;
     fit_prior_mean = {{1, 0}};
     fit_prior_precision = {{0, 0, 0, 0}};
     distributions.resize(n_samples);
@@ -104,17 +105,71 @@ void SymbolTemplate<T>::solve_sampled(FitResult& result, bool want_cost) {
     solver->prior_mean = fit_prior_mean.data();
     solver->prior_precision = fit_prior_precision.data();
     // Column 1 is all ones, so B1 is the precision's column sums, kept here.
-    if (column_sums_stale && precision.size() >= std::size_t(N) * N) {
-        column_sums.resize(N);
-        AffineFitSolver::column_sums(precision.data(), N, column_sums.data());
-        column_sums_stale = false;
-    }
-    solver->weight_column_sums = column_sums_stale ? nullptr : column_sums.data();
+    if (fit_tables_stale) refresh_fit_tables();
+    solver->weight_column_sums = column_sums.size() == N ? column_sums.data() : nullptr;
     solver->solve(want_cost);
     solver->weight_column_sums = nullptr;
     result.a = solver->a;
     result.b = solver->b;
     result.cost = solver->cost;
+}
+
+template <typename T>
+void SymbolTemplate<T>::refresh_fit_tables() {
+    const unsigned N = n_samples;
+    column_sums.clear();
+    if (precision.size() >= std::size_t(N) * N) {
+        column_sums.resize(N);
+        AffineFitSolver::column_sums(precision.data(), N, column_sums.data());
+    }
+    bin_table.clear();
+    bin_min.clear();
+    bin_scale.clear();
+    bin_last.clear();
+    bin_offset.clear();
+    const bool binned = distributions.size() >= N &&
+                        std::all_of(distributions.begin(), distributions.begin() + N,
+                                    [](const NPDistribution<T, T>& d) { return !d.bins.empty(); });
+    if (binned) {
+        const std::size_t padded = (std::size_t(N) + 3) / 4 * 4;
+        bin_min.assign(padded, T(0));
+        bin_scale.assign(padded, T(0));
+        bin_last.assign(padded, T(0));
+        bin_offset.assign(padded, 0);
+        for (unsigned i = 0; i < N; ++i) {
+            const NPDistribution<T, T>& d = distributions[i];
+            bin_min[i] = d.min;
+            bin_scale[i] = d.inv_bin_width;
+            bin_last[i] = T(d.bins.size() - 1);
+            bin_offset[i] = int32_t(bin_table.size());
+            bin_table.insert(bin_table.end(), d.bins.begin(), d.bins.end());
+        }
+    }
+    fit_tables_stale = false;
+}
+
+// The likelihood of the samples as sample_log_likelihood sums it, from the
+// bin table, four samples at a time. The bin is the distribution's
+// compute_index without branches: a position that is not above 0 (NaN too)
+// gives bin 0, and one at or past the last bin the last, which truncation
+// then leaves alone. The clamps keep a NaN value as it is, as the scalar
+// tests do; the bins are added in sample order.
+template <typename T>
+T SymbolTemplate<T>::table_log_likelihood(const T* samples, const FitResult& fit) const {
+    const Float4 a = Float4::splat(fit.a), b = Float4::splat(fit.b);
+    const Float4 top = Float4::splat(255.0f), zero = Float4::splat(0.0f);
+    const T* bins = bin_table.data();
+    T total = 0;
+    for (unsigned i = 0; i < n_samples; i += 4) {
+        const unsigned count = std::min(n_samples - i, 4u);
+        const Float4 s = count == 4 ? Float4::load(samples + i) : Float4::load_first(samples + i, count);
+        const Float4 value = max(zero, min(top, s * a + b));
+        const Float4 position = (value - Float4::load(&bin_min[i])) * Float4::load(&bin_scale[i]);
+        int32_t bin[4];
+        min(max(position, zero), Float4::load(&bin_last[i])).store_truncated(bin);
+        for (unsigned k = 0; k < count; ++k) total += bins[bin_offset[i + k] + bin[k]];
+    }
+    return total;
 }
 
 // The log probability of sample i mapped by the fit, held to [0, 255].
@@ -172,6 +227,7 @@ T SymbolTemplate<T>::fit_and_score_sampled(FitResult& fit) {
     const unsigned N = n_samples;
     if (distributions.size() < N) return -std::numeric_limits<T>::infinity();
     const T* samples = solver->signal_column();
+    if (!bin_offset.empty()) return table_log_likelihood(samples, fit);
     T total = 0;
     for (unsigned i = 0; i < N; ++i) total += sample_log_likelihood(i, samples[i], fit);
     return total;
@@ -187,7 +243,7 @@ bool SymbolTemplate<T>::load(std::istream& in, std::string* error) {
 
 template <typename T>
 bool SymbolTemplate<T>::load(ModelFileReader& reader) {
-    column_sums_stale = true;
+    fit_tables_stale = true;
     float blurLevel = 0;
     uint32_t n = 0;
     if (!reader.read_i32(symbol_id) || !reader.read_bytes(&symbol, 1) || !reader.read_i32(encoding) ||

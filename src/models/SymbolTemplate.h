@@ -49,14 +49,17 @@ public:
     int get_right_padding() const { return right_padding; }
     const T* get_mean() const { return mean.data(); }
     T* get_mean() { return mean.data(); }
-    // Writes through this pointer are seen by the next fit: taking it marks
-    // the fit's cached column sums of the precision as stale.
+    // Writes through these are seen by the next fit: taking them marks the
+    // tables the fit derives from the precision and the distributions stale.
     T* get_precision() {
-        column_sums_stale = true;
+        fit_tables_stale = true;
         return precision.data();
     }
     const T* get_precision() const { return precision.data(); }
-    std::vector<NPDistribution<T, T>>& get_distributions() { return distributions; }
+    std::vector<NPDistribution<T, T>>& get_distributions() {
+        fit_tables_stale = true;
+        return distributions;
+    }
     const std::vector<NPDistribution<T, T>>& get_distributions() const { return distributions; }
 
     void set_a_fit_sigma(T sigma) { a_fit_sigma = sigma; }
@@ -99,6 +102,8 @@ private:
     void solve_sampled(FitResult& result, bool want_cost);
     T fit_and_score_sampled(FitResult& fit);
     T sample_log_likelihood(unsigned i, T sample, const FitResult& fit) const;
+    void refresh_fit_tables();
+    T table_log_likelihood(const T* samples, const FitResult& fit) const;
 
     int32_t symbol_id = -1;
     char symbol = 0;
@@ -115,8 +120,15 @@ private:
     T b_fit_sigma = 1000;
     AffineFitSolver* solver = nullptr;
     std::vector<NPDistribution<T, T>> distributions;
-    // Column sums of the precision (the fit's B1, which depends on the
-    // template alone), computed at the first fit after the precision changed.
+    // Tables that depend on the template alone, built at the first fit after
+    // the precision or the distributions changed: the column sums of the
+    // precision (the fit's B1), and the distributions' bins in one array
+    // (empty when a distribution has no bins).
     std::vector<T> column_sums;
-    bool column_sums_stale = true;
+    // Per sample, padded to a multiple of four: its distribution's min and
+    // inverse bin width, its last bin's index, and where its bins start.
+    std::vector<T> bin_table;
+    std::vector<T> bin_min, bin_scale, bin_last;
+    std::vector<int32_t> bin_offset;
+    bool fit_tables_stale = true;
 };

@@ -5,12 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <random>
 
 namespace {
 
 using Template = SymbolTemplate<float>;
 using Fit = Template::FitResult;
+
+uint32_t bits(float v) {
+    uint32_t u;
+    std::memcpy(&u, &v, sizeof u);
+    return u;
+}
 
 // A template of n samples with a random symmetric, diagonally dominant
 // precision matrix and its own solver.
@@ -253,6 +261,43 @@ TEST(TemplateLikelihood, FitAndScoreGivesTheTwoCallsBitForBit) {
                       t.evaluate_likelihood(view, w.start, w.end, fused));
         }
     }
+}
+
+// The fused score reads the distributions from a table of its own. It must
+// give what they give: for mapped values past both ends of [0, 255] and of a
+// distribution's domain, for distributions of different sizes, for a NaN
+// sample, and after the distributions were changed. The tight prior keeps
+// the fit near gain 1 and offset 0, so that the samples map to themselves.
+TEST(TemplateLikelihood, FusedScoreReadsTheDistributionsAsTheyAre) {
+    const unsigned n = 6;
+    Template t = fixtures::makeTemplate(4, '4', 0, 1.0f, n);
+    for (unsigned i = 0; i < n; ++i) {
+        NPDistribution<float, float>& d = t.get_distributions()[i];
+        d.set_domain(20.0f * float(i) - 30.0f, 120.0f + 25.0f * float(i), 3 + 2 * i);
+        for (unsigned k = 0; k < d.get_n_bins(); ++k) d[k] = -0.5f * float(k + 3 * i);
+    }
+    t.set_a_fit_sigma(1e-6f);
+    t.set_b_fit_sigma(1e-6f);
+    AffineFitSolver solver(n);
+    t.set_solver(&solver);
+    const std::vector<std::vector<float>> signals = {
+        {-900, 0, 900, -5, 300, 255, 0},
+        {10, 40, 90, 160, 220, 250, 30},
+        {-30, 31, 100, 171, 240, 245, 1},
+        {10, 40, std::nanf(""), 160, 220, 250, 30},
+    };
+    auto expectSameScore = [&t](std::vector<float> signal) {
+        const KiroImageView<float> view(uint32_t(signal.size()), 1, uint32_t(signal.size()), signal.data());
+        Fit separate, fused;
+        t.fit_signal(view, 0.0f, 5.0f, separate, false);
+        const float expected = t.evaluate_likelihood(view, 0.0f, 5.0f, separate);
+        EXPECT_EQ(bits(t.fit_and_score(view, 0.0f, 5.0f, fused)), bits(expected));
+    };
+    for (const std::vector<float>& signal : signals) expectSameScore(signal);
+
+    t.get_distributions()[2][0] = 3.0f;
+    t.get_distributions()[5].set_domain(0.0f, 255.0f, 2);
+    for (const std::vector<float>& signal : signals) expectSameScore(signal);
 }
 
 } // namespace
