@@ -135,6 +135,8 @@ private:
     void print_position(unsigned position, const SymbolPlacement& at) const;
     void sample_edge_levels(const KiroImageView<float>& signal, const SymbolPlacement& at);
     void fit_candidate(const KiroImageView<float>& signal, const SymbolPlacement& at, Template* T, size_t k);
+    void fit_shifts_four(const int* shifts, unsigned count, Template* T, size_t k);
+    void store_shift_fit(size_t index, const Template::FitResult& fit, float ll);
     struct ShiftWindow;
     const ShiftWindow& window_samples(const KiroImageView<float>& signal, const Template* T, int j,
                                       float start, float end);
@@ -237,6 +239,9 @@ private:
         std::vector<float> values;
     };
     std::vector<ShiftWindow> shift_windows;
+    // Up to four shifts' windows of one candidate, interleaved sample by
+    // sample, for fitting them side by side.
+    std::vector<float> four_windows;
 
     std::vector<int32_t> shift_var_index;
     std::vector<int32_t> symbol_var_index;

@@ -144,12 +144,15 @@ const HMMBarcodeDecoder::ShiftWindow& HMMBarcodeDecoder::window_samples(const Ki
 // Candidate k's template T (null when the set lacks it) at every shift: the
 // likelihood of its window plus the prior on the fit, and the fit's gain and
 // offset. A placement whose window or edges leave the signal is impossible.
+// The windows of the other shifts are fitted four at a time.
 void HMMBarcodeDecoder::fit_candidate(const KiroImageView<float>& signal, const SymbolPlacement& at,
                                       Template* T, size_t k) {
     const int K = shift_steps();
     const int S = shift_count();
     const float l = T ? float(T->get_left_padding()) : 0.0f;
     const float r = T ? float(T->get_right_padding()) : 0.0f;
+    int pending[4];
+    unsigned count = 0;
     for (int j = 0; j < S; ++j) {
         const float s = float(j - K);
         const float a0 = at.start + s * at.step;
@@ -167,20 +170,51 @@ void HMMBarcodeDecoder::fit_candidate(const KiroImageView<float>& signal, const 
             shift_offsets[index] = 0.0f;
             continue;
         }
-        Template::FitResult fit;
-        float ll = 0.0f;
-        if (T->can_fit(signal)) {
-            const ShiftWindow& window = window_samples(signal, T, j, windowStart, windowEnd);
-            ll = T->fit_and_score(window.values.data(), window.mean, fit);
-        } else {
-            ll = T->fit_and_score(signal, windowStart, windowEnd, fit);
+        if (!T->can_fit(signal)) {
+            Template::FitResult fit;
+            const float ll = T->fit_and_score(signal, windowStart, windowEnd, fit);
+            store_shift_fit(index, fit, ll);
+            continue;
         }
-        const float prior = compute_log_fit_prior(fit.a, (fit.a - 1.0f) * fit.signal_mean + fit.b);
-        const float score = ll + prior;
-        shift_scores[index] = std::isnan(score) ? -inf : score;
-        shift_gains[index] = fit.a;
-        shift_offsets[index] = fit.b;
+        window_samples(signal, T, j, windowStart, windowEnd);
+        pending[count++] = j;
+        if (count == 4) {
+            fit_shifts_four(pending, count, T, k);
+            count = 0;
+        }
     }
+    if (count > 0) fit_shifts_four(pending, count, T, k);
+}
+
+// Candidate k's windows at `count` (1 to 4) shifts, sampled for T, fitted
+// side by side; the lanes past count repeat the last window.
+void HMMBarcodeDecoder::fit_shifts_four(const int* shifts, unsigned count, Template* T, size_t k) {
+    const unsigned n = T->get_n_samples();
+    four_windows.resize(4 * size_t(n));
+    float means[4];
+    for (unsigned q = 0; q < 4; ++q) {
+        const ShiftWindow& w = shift_windows[size_t(shifts[std::min(q, count - 1)])];
+        for (unsigned i = 0; i < n; ++i) four_windows[4 * size_t(i) + q] = w.values[i];
+        means[q] = w.mean;
+    }
+    Template::FitResult fits[4];
+    float scores[4];
+    const bool together = T->fit_and_score_four(four_windows.data(), means, fits, scores);
+    const size_t S = size_t(shift_count());
+    for (unsigned q = 0; q < count; ++q) {
+        const ShiftWindow& w = shift_windows[size_t(shifts[q])];
+        if (!together) scores[q] = T->fit_and_score(w.values.data(), w.mean, fits[q]);
+        store_shift_fit(k * S + size_t(shifts[q]), fits[q], scores[q]);
+    }
+}
+
+// A fit's score at one shift: its likelihood plus the prior on the fit.
+void HMMBarcodeDecoder::store_shift_fit(size_t index, const Template::FitResult& fit, float ll) {
+    const float prior = compute_log_fit_prior(fit.a, (fit.a - 1.0f) * fit.signal_mean + fit.b);
+    const float score = ll + prior;
+    shift_scores[index] = std::isnan(score) ? -inf : score;
+    shift_gains[index] = fit.a;
+    shift_offsets[index] = fit.b;
 }
 
 // Each of the first C candidates' total over its shifts (log-sum-exp), best

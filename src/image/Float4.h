@@ -9,6 +9,7 @@
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #include <emmintrin.h>
+#include <xmmintrin.h>
 #define VEXO_FLOAT4_SSE2 1
 #elif defined(__ARM_NEON) || defined(__ARM_NEON__)
 #include <arm_neon.h>
@@ -35,6 +36,22 @@ struct Float4 {
     }
     friend Float4 operator*(Float4 a, Float4 b) {
         return {_mm_mul_ps(a.v, b.v)};
+    }
+    friend Float4 operator/(Float4 a, Float4 b) {
+        return {_mm_div_ps(a.v, b.v)};
+    }
+    // The lanes x0 (lowest) to x3.
+    static Float4 make(float x0, float x1, float x2, float x3) {
+        return {_mm_setr_ps(x0, x1, x2, x3)};
+    }
+    // Lane L in every lane.
+    template <int L>
+    Float4 broadcast() const {
+        return {_mm_shuffle_ps(v, v, _MM_SHUFFLE(L, L, L, L))};
+    }
+    // The 4 x 4 matrix whose rows are a, b, c, d, transposed in place.
+    static void transpose(Float4& a, Float4& b, Float4& c, Float4& d) {
+        _MM_TRANSPOSE4_PS(a.v, b.v, c.v, d.v);
     }
     // a < b ? a : b and a > b ? a : b in each lane: b where either is NaN.
     friend Float4 min(Float4 a, Float4 b) {
@@ -80,6 +97,33 @@ struct Float4 {
     friend Float4 operator*(Float4 a, Float4 b) {
         return {vmulq_f32(a.v, b.v)};
     }
+    friend Float4 operator/(Float4 a, Float4 b) {
+#if defined(__aarch64__) || defined(_M_ARM64)
+        return {vdivq_f32(a.v, b.v)};
+#else
+        // 32-bit NEON has no vector division; each lane is divided alone.
+        float x[4], y[4];
+        vst1q_f32(x, a.v);
+        vst1q_f32(y, b.v);
+        for (int i = 0; i < 4; ++i) x[i] /= y[i];
+        return {vld1q_f32(x)};
+#endif
+    }
+    static Float4 make(float x0, float x1, float x2, float x3) {
+        const float x[4] = {x0, x1, x2, x3};
+        return {vld1q_f32(x)};
+    }
+    template <int L>
+    Float4 broadcast() const {
+        return {vdupq_n_f32(vgetq_lane_f32(v, L))};
+    }
+    static void transpose(Float4& a, Float4& b, Float4& c, Float4& d) {
+        const float32x4x2_t ab = vtrnq_f32(a.v, b.v), cd = vtrnq_f32(c.v, d.v);
+        a.v = vcombine_f32(vget_low_f32(ab.val[0]), vget_low_f32(cd.val[0]));
+        b.v = vcombine_f32(vget_low_f32(ab.val[1]), vget_low_f32(cd.val[1]));
+        c.v = vcombine_f32(vget_high_f32(ab.val[0]), vget_high_f32(cd.val[0]));
+        d.v = vcombine_f32(vget_high_f32(ab.val[1]), vget_high_f32(cd.val[1]));
+    }
     friend Float4 min(Float4 a, Float4 b) {
         return {vbslq_f32(vcltq_f32(a.v, b.v), a.v, b.v)};
     }
@@ -120,6 +164,25 @@ struct Float4 {
     }
     friend Float4 operator*(Float4 a, Float4 b) {
         return {{a.v[0] * b.v[0], a.v[1] * b.v[1], a.v[2] * b.v[2], a.v[3] * b.v[3]}};
+    }
+    friend Float4 operator/(Float4 a, Float4 b) {
+        return {{a.v[0] / b.v[0], a.v[1] / b.v[1], a.v[2] / b.v[2], a.v[3] / b.v[3]}};
+    }
+    static Float4 make(float x0, float x1, float x2, float x3) {
+        return {{x0, x1, x2, x3}};
+    }
+    template <int L>
+    Float4 broadcast() const {
+        return splat(v[L]);
+    }
+    static void transpose(Float4& a, Float4& b, Float4& c, Float4& d) {
+        Float4* rows[4] = {&a, &b, &c, &d};
+        for (int i = 0; i < 4; ++i)
+            for (int j = i + 1; j < 4; ++j) {
+                const float t = rows[i]->v[j];
+                rows[i]->v[j] = rows[j]->v[i];
+                rows[j]->v[i] = t;
+            }
     }
     friend Float4 min(Float4 a, Float4 b) {
         Float4 r;

@@ -10,7 +10,8 @@
 #include <utility>
 
 AffineFitSolver::AffineFitSolver(unsigned n)
-    : design(2 * std::size_t(n), 0.0f), N(n), work(2 * std::size_t(n), 0.0f), residual(n, 0.0f) {}
+    : design(2 * std::size_t(n), 0.0f), N(n), work(2 * std::size_t(n), 0.0f), residual(n, 0.0f),
+      work_four(8 * std::size_t(n), 0.0f) {}
 
 namespace {
 
@@ -98,7 +99,124 @@ void add_scaled_rows(const float* rows, std::size_t stride, const float* s, unsi
     }
 }
 
+// The most blocks of four columns one pass of the four-window product keeps
+// in registers: their sums for four windows take 12 of the 16 vector
+// registers of SSE2.
+constexpr unsigned maxBlocksFour = 3;
+
+// For the blocks B of four columns and the four windows q (window q's
+// sample i at s[4i + q]): the sum over the rows i below count, ascending, of
+// rows[i][4B + c] · s[4i + q], each window's sums taken four columns a lane
+// as add_scaled_rows takes them, and a row's weights loaded once for the
+// four. The sums are then turned to one window a lane: column j's at
+// sums[4j .. 4j + 3].
+template <std::size_t... B>
+void add_scaled_blocks_four(std::index_sequence<B...>, const float* rows, std::size_t stride, const float* s,
+                            unsigned count, float* sums) {
+    std::array<Float4, sizeof...(B)> a0{}, a1{}, a2{}, a3{};
+    for (unsigned i = 0; i < count; ++i) {
+        const float* row = rows + i * stride;
+        const Float4 si = Float4::load(s + 4 * i);
+        const Float4 s0 = si.broadcast<0>(), s1 = si.broadcast<1>(), s2 = si.broadcast<2>(),
+                     s3 = si.broadcast<3>();
+        ((a0[B] = a0[B] + Float4::load(row + 4 * B) * s0, a1[B] = a1[B] + Float4::load(row + 4 * B) * s1,
+          a2[B] = a2[B] + Float4::load(row + 4 * B) * s2, a3[B] = a3[B] + Float4::load(row + 4 * B) * s3),
+         ...);
+    }
+    ((Float4::transpose(a0[B], a1[B], a2[B], a3[B]), a0[B].store(sums + 16 * B),
+      a1[B].store(sums + 16 * B + 4), a2[B].store(sums + 16 * B + 8), a3[B].store(sums + 16 * B + 12)),
+     ...);
+}
+
+// The same sums for the last Columns (below 4) columns, one window a lane
+// throughout: each weight in every lane times the row's four samples.
+template <std::size_t... C>
+void add_scaled_columns_four(std::index_sequence<C...>, const float* rows, std::size_t stride, const float* s,
+                             unsigned count, float* sums) {
+    std::array<Float4, sizeof...(C)> acc{};
+    for (unsigned i = 0; i < count; ++i) {
+        const float* row = rows + i * stride;
+        const Float4 si = Float4::load(s + 4 * i);
+        ((acc[C] = acc[C] + Float4::splat(row[C]) * si), ...);
+    }
+    (acc[C].store(sums + 4 * C), ...);
+}
+
+// B0 of the four windows, column j's four sums at sums[4j .. 4j + 3], for a
+// W of n x n.
+void scaled_rows_four(const float* weights, unsigned n, const float* s, float* sums) {
+    unsigned j = 0;
+    while (n - j >= 4) {
+        const unsigned blocks = std::min((n - j) / 4, maxBlocksFour);
+        const float* rows = weights + j;
+        float* out = sums + 4 * std::size_t(j);
+        if (blocks == 3)
+            add_scaled_blocks_four(std::make_index_sequence<3>(), rows, n, s, n, out);
+        else if (blocks == 2)
+            add_scaled_blocks_four(std::make_index_sequence<2>(), rows, n, s, n, out);
+        else
+            add_scaled_blocks_four(std::make_index_sequence<1>(), rows, n, s, n, out);
+        j += 4 * blocks;
+    }
+    const float* rows = weights + j;
+    float* out = sums + 4 * std::size_t(j);
+    switch (n - j) {
+    case 1:
+        return add_scaled_columns_four(std::make_index_sequence<1>(), rows, n, s, n, out);
+    case 2:
+        return add_scaled_columns_four(std::make_index_sequence<2>(), rows, n, s, n, out);
+    case 3:
+        return add_scaled_columns_four(std::make_index_sequence<3>(), rows, n, s, n, out);
+    default:
+        return;
+    }
+}
+
 } // namespace
+
+void AffineFitSolver::solve_four(const float* windows, float* a4, float* b4) {
+    if (!target || !weights || !prior_mean || !prior_precision || !weight_column_sums ||
+        work_four.size() < 8 * N) {
+        for (int q = 0; q < 4; ++q) a4[q] = b4[q] = std::numeric_limits<float>::quiet_NaN();
+        return;
+    }
+    float* B0 = work_four.data();
+    float* r = work_four.data() + 4 * std::size_t(N);
+    const float* B1 = weight_column_sums;
+    const Float4 one = Float4::splat(1.0f);
+
+    // The residual at the prior mean, as solve computes it with the ones of
+    // column 1.
+    const Float4 q0 = Float4::splat(prior_mean[0]), q1 = Float4::splat(prior_mean[1]);
+    for (unsigned i = 0; i < N; ++i)
+        (Float4::splat(target[i]) - (Float4::load(windows + 4 * i) * q0 + one * q1)).store(r + 4 * i);
+
+    // B0 = A0ᵀ W for each window, every sum in ascending i from 0.
+    scaled_rows_four(weights, N, windows, B0);
+
+    // The normal sums of solve, term for term; M11 is the same for every window.
+    Float4 m00 = Float4::splat(prior_precision[0]), m10 = Float4::splat(prior_precision[2]);
+    float m11 = prior_precision[3];
+    Float4 h0 = Float4::splat(0.0f), h1 = Float4::splat(0.0f);
+    for (unsigned k = 0; k < N; ++k) {
+        const Float4 b0 = Float4::load(B0 + 4 * k), rk = Float4::load(r + 4 * k);
+        const Float4 b1 = Float4::splat(B1[k]);
+        m00 = m00 + b0 * Float4::load(windows + 4 * k);
+        m10 = m10 + one * b0;
+        m11 += B1[k] * 1.0f;
+        h0 = h0 + b0 * rk;
+        h1 = h1 + b1 * rk;
+    }
+
+    const Float4 M11 = Float4::splat(m11);
+    const Float4 D1 = (m00 / m10) * M11 - m10;
+    const Float4 D2 = m00 - (m10 / M11) * m10;
+    const Float4 D3 = M11 - (m10 / m00) * m10;
+    const Float4 da = h0 / D2 - h1 / D1;
+    const Float4 db = h1 / D3 - h0 / D1;
+    (q0 + da).store(a4);
+    (q1 + db).store(b4);
+}
 
 void AffineFitSolver::solve(bool want_cost) {
     if (!target || !weights || !prior_mean || !prior_precision) {

@@ -34,6 +34,7 @@ public:
     float M00 = 0, M10 = 0, M11 = 0; // normal matrix
     float g0 = 0, g1 = 0;            // right-hand side
     std::vector<float> residual;     // N floats
+    std::vector<float> work_four;    // solve_four: B0 in the first 4N floats, the residuals in the next 4N
 
     // Column sums of a weight matrix, as solve() would compute B1 from it for a
     // column of ones; sums must hold n floats.
@@ -46,6 +47,14 @@ public:
     // when asked for and -1.0 otherwise. Without its four arrays the solver
     // reports NaN.
     void solve(bool want_cost);
+
+    // Four fits at once, for a design matrix whose column 1 is all ones:
+    // window q's sample i is at windows[4 i + q], and a[q], b[q] get the
+    // floats that solve(false) gives for that window in column 0. The fits
+    // share each pass over W and their sums run side by side, one window a
+    // lane. Needs the four arrays and weight_column_sums; the members other
+    // than the work rows are left as they were.
+    void solve_four(const float* windows, float* a, float* b);
 
 private:
     float weighted_misfit();

@@ -92,21 +92,27 @@ bool SymbolTemplate<T>::can_fit(const KiroImageView<T>& signal) const {
     return solver && solver->N == n_samples && n_samples > 0 && signal.width >= 2 && signal.height > 0;
 }
 
-// The fit of the samples in the solver's signal column.
+// The solver at this template's arrays and prior; column 1 is all ones, so
+// B1 is the precision's column sums, kept here.
 template <typename T>
-void SymbolTemplate<T>::solve_sampled(FitResult& result, bool want_cost) {
-    const unsigned N = n_samples;
-    T* column1 = solver->ones_column();
-    for (unsigned i = 0; i < N; ++i) column1[i] = 1.0f;
+void SymbolTemplate<T>::point_solver() {
     fit_prior_precision[0] = 1 / (a_fit_sigma * a_fit_sigma);
     fit_prior_precision[3] = 1 / (b_fit_sigma * b_fit_sigma);
     solver->target = mean.data();
     solver->weights = precision.data();
     solver->prior_mean = fit_prior_mean.data();
     solver->prior_precision = fit_prior_precision.data();
-    // Column 1 is all ones, so B1 is the precision's column sums, kept here.
     if (fit_tables_stale) refresh_fit_tables();
-    solver->weight_column_sums = column_sums.size() == N ? column_sums.data() : nullptr;
+    solver->weight_column_sums = column_sums.size() == n_samples ? column_sums.data() : nullptr;
+}
+
+// The fit of the samples in the solver's signal column.
+template <typename T>
+void SymbolTemplate<T>::solve_sampled(FitResult& result, bool want_cost) {
+    const unsigned N = n_samples;
+    T* column1 = solver->ones_column();
+    for (unsigned i = 0; i < N; ++i) column1[i] = 1.0f;
+    point_solver();
     solver->solve(want_cost);
     solver->weight_column_sums = nullptr;
     result.a = solver->a;
@@ -231,6 +237,37 @@ T SymbolTemplate<T>::fit_and_score_sampled(FitResult& fit) {
     T total = 0;
     for (unsigned i = 0; i < N; ++i) total += sample_log_likelihood(i, samples[i], fit);
     return total;
+}
+
+// The likelihood lanes add the bins of the four windows' sample i in
+// sample order, each lane as table_log_likelihood adds one window's.
+template <typename T>
+bool SymbolTemplate<T>::fit_and_score_four(const T* windows, const T* means, FitResult* fits, T* scores) {
+    point_solver();
+    const bool tables = solver->weight_column_sums != nullptr && !bin_offset.empty();
+    if (!tables) {
+        solver->weight_column_sums = nullptr;
+        return false;
+    }
+    T a[4], b[4];
+    solver->solve_four(windows, a, b);
+    solver->weight_column_sums = nullptr;
+
+    const Float4 gain = Float4::load(a), offset = Float4::load(b);
+    const Float4 top = Float4::splat(255.0f), zero = Float4::splat(0.0f);
+    const T* bins = bin_table.data();
+    Float4 total = zero;
+    for (unsigned i = 0; i < n_samples; ++i) {
+        const Float4 value = max(zero, min(top, Float4::load(windows + 4 * i) * gain + offset));
+        const Float4 position = (value - Float4::splat(bin_min[i])) * Float4::splat(bin_scale[i]);
+        int32_t bin[4];
+        min(max(position, zero), Float4::splat(bin_last[i])).store_truncated(bin);
+        const T* row = bins + bin_offset[i];
+        total = total + Float4::make(row[bin[0]], row[bin[1]], row[bin[2]], row[bin[3]]);
+    }
+    total.store(scores);
+    for (int q = 0; q < 4; ++q) fits[q] = {a[q], b[q], T(-1), means[q]};
+    return true;
 }
 
 template <typename T>

@@ -92,6 +92,14 @@ public:
     // samples and their mean; needs can_fit.
     T fit_and_score(const T* samples, T mean, FitResult& fit);
 
+    // Four windows at once, each fitted and scored as fit_and_score(samples,
+    // mean, fit) would, to the last bit: window q's sample i at
+    // windows[4 i + q], its mean at means[q]; fits[q] and scores[q] receive
+    // its fit and likelihood. The windows share each pass over the
+    // template's arrays. Needs can_fit; false, with nothing written, for a
+    // template without the tables this reads (fit the windows one at a time).
+    bool fit_and_score_four(const T* windows, const T* means, FitResult* fits, T* scores);
+
     // One template record; fails (error, when given, says why) on a record
     // that does not fit in the rest of the stream or holds a bad distribution.
     bool load(std::istream& in, std::string* error = nullptr);
@@ -99,6 +107,7 @@ public:
     bool save(std::ostream& out) const;
 
 private:
+    void point_solver();
     void solve_sampled(FitResult& result, bool want_cost);
     T fit_and_score_sampled(FitResult& fit);
     T sample_log_likelihood(unsigned i, T sample, const FitResult& fit) const;

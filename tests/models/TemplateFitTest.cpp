@@ -300,4 +300,56 @@ TEST(TemplateLikelihood, FusedScoreReadsTheDistributionsAsTheyAre) {
     for (const std::vector<float>& signal : signals) expectSameScore(signal);
 }
 
+// Four windows fitted side by side must each get the floats of their own
+// fit and score: for lengths that fill the passes of columns and leave
+// parts of one, for samples the fit maps past [0, 255] and for a NaN
+// window. A template without bins is left to the single fits.
+TEST(TemplateLikelihood, FourWindowsAtOnceGiveTheSingleFitsBitForBit) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> u(-40.0f, 300.0f);
+    for (unsigned n : {5u, 13u, 34u, 40u}) {
+        SCOPED_TRACE(n);
+        FitFixture f(n, n);
+        std::vector<float> m(n);
+        for (float& v : m) v = u(rng);
+        f.setMean(m);
+        f.t.set_a_fit_sigma(0.25f);
+        for (unsigned i = 0; i < n; ++i) {
+            NPDistribution<float, float>& d = f.t.get_distributions()[i];
+            d.set_domain(float(i) - 10.0f, 240.0f - float(i), 4 + i % 9);
+            for (unsigned k = 0; k < d.get_n_bins(); ++k) d[k] = -0.1f * float((k * 7 + i) % 11);
+        }
+        std::vector<float> windows(4 * n);
+        float means[4] = {};
+        for (unsigned q = 0; q < 4; ++q) {
+            for (unsigned i = 0; i < n; ++i) windows[4 * i + q] = q == 3 && i == 2 ? std::nanf("") : u(rng);
+            means[q] = u(rng);
+        }
+        Fit fits[4];
+        float scores[4];
+        ASSERT_TRUE(f.t.fit_and_score_four(windows.data(), means, fits, scores));
+        for (unsigned q = 0; q < 4; ++q) {
+            SCOPED_TRACE(q);
+            std::vector<float> window(n);
+            for (unsigned i = 0; i < n; ++i) window[i] = windows[4 * i + q];
+            Fit single;
+            EXPECT_EQ(bits(f.t.fit_and_score(window.data(), means[q], single)), bits(scores[q]));
+            EXPECT_EQ(bits(fits[q].a), bits(single.a));
+            EXPECT_EQ(bits(fits[q].b), bits(single.b));
+            EXPECT_EQ(fits[q].cost, -1.0f);
+            EXPECT_EQ(fits[q].signal_mean, means[q]);
+        }
+    }
+    Template unbinned = fixtures::makeTemplate(1, '1', 0, 1.0f, 4);
+    AffineFitSolver solver(4);
+    unbinned.set_solver(&solver);
+    unbinned.get_distributions()[1].bins.clear();
+    const std::vector<float> windows(16, 50.0f);
+    const float means[4] = {50.0f, 50.0f, 50.0f, 50.0f};
+    Fit fits[4];
+    float scores[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    EXPECT_FALSE(unbinned.fit_and_score_four(windows.data(), means, fits, scores));
+    EXPECT_EQ(scores[0], 1.0f);
+}
+
 } // namespace
