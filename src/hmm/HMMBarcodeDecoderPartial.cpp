@@ -65,6 +65,7 @@ void HMMBarcodeDecoder::partial_decode_digit(const KiroImageView<float>& signal,
     // and so the window they are fitted to at each shift.
     shift_windows.resize(size_t(shift_count()));
     for (ShiftWindow& w : shift_windows) w.valid = false;
+    for (FourWindows& w : four_windows) w.valid = false;
     const std::vector<uint8_t>& allowed = format.allowed_symbols[position];
     const size_t C = allowed.size();
     for (size_t k = 0; k < C; ++k) fit_candidate(signal, at, templates->get_symbol_template(allowed[k]), k);
@@ -153,6 +154,7 @@ void HMMBarcodeDecoder::fit_candidate(const KiroImageView<float>& signal, const 
     const float r = T ? float(T->get_right_padding()) : 0.0f;
     int pending[4];
     unsigned count = 0;
+    size_t group = 0;
     for (int j = 0; j < S; ++j) {
         const float s = float(j - K);
         const float a0 = at.start + s * at.step;
@@ -179,27 +181,45 @@ void HMMBarcodeDecoder::fit_candidate(const KiroImageView<float>& signal, const 
         window_samples(signal, T, j, windowStart, windowEnd);
         pending[count++] = j;
         if (count == 4) {
-            fit_shifts_four(pending, count, T, k);
+            fit_shifts_four(pending, count, T, k, group++);
             count = 0;
         }
     }
-    if (count > 0) fit_shifts_four(pending, count, T, k);
+    if (count > 0) fit_shifts_four(pending, count, T, k, group);
 }
 
-// Candidate k's windows at `count` (1 to 4) shifts, sampled for T, fitted
-// side by side; the lanes past count repeat the last window.
-void HMMBarcodeDecoder::fit_shifts_four(const int* shifts, unsigned count, Template* T, size_t k) {
+// The windows of T at `count` (1 to 4) shifts, sampled for T, interleaved;
+// the lanes past count repeat the last window. Group g of a candidate's
+// shifts is kept in slot g for the next candidate.
+const HMMBarcodeDecoder::FourWindows& HMMBarcodeDecoder::interleaved_windows(const int* shifts, unsigned count,
+                                                                             const Template* T, size_t group) {
+    if (four_windows.size() <= group) four_windows.resize(group + 1);
+    FourWindows& f = four_windows[group];
     const unsigned n = T->get_n_samples();
-    four_windows.resize(4 * size_t(n));
-    float means[4];
+    if (f.valid && f.count == count && f.n == n && f.left == T->get_left_padding() &&
+        f.right == T->get_right_padding() && std::equal(shifts, shifts + count, f.shifts))
+        return f;
+    f.values.resize(4 * size_t(n));
     for (unsigned q = 0; q < 4; ++q) {
         const ShiftWindow& w = shift_windows[size_t(shifts[std::min(q, count - 1)])];
-        for (unsigned i = 0; i < n; ++i) four_windows[4 * size_t(i) + q] = w.values[i];
-        means[q] = w.mean;
+        for (unsigned i = 0; i < n; ++i) f.values[4 * size_t(i) + q] = w.values[i];
+        f.means[q] = w.mean;
+        f.shifts[q] = shifts[std::min(q, count - 1)];
     }
+    f.count = count;
+    f.n = n;
+    f.left = T->get_left_padding();
+    f.right = T->get_right_padding();
+    f.valid = true;
+    return f;
+}
+
+// Candidate k's windows at `count` (1 to 4) shifts fitted side by side.
+void HMMBarcodeDecoder::fit_shifts_four(const int* shifts, unsigned count, Template* T, size_t k, size_t group) {
+    const FourWindows& windows = interleaved_windows(shifts, count, T, group);
     Template::FitResult fits[4];
     float scores[4];
-    const bool together = T->fit_and_score_four(four_windows.data(), means, fits, scores);
+    const bool together = T->fit_and_score_four(windows.values.data(), windows.means, fits, scores);
     const size_t S = size_t(shift_count());
     for (unsigned q = 0; q < count; ++q) {
         const ShiftWindow& w = shift_windows[size_t(shifts[q])];
