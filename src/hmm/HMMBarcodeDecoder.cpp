@@ -4,6 +4,7 @@
 #include "hmm/QuietZones.h"
 #include "hmm/ResizeSignal.h"
 #include "hmm/SubpixelRefineParabola.h"
+#include "models/FitLanes8.h"
 #include "models/SymbolTemplateSet.h"
 #include "symbology/DecodeResult.h"
 #include "symbology/SymbologyTables.h"
@@ -58,6 +59,7 @@ HMMBarcodeDecoder::HMMBarcodeDecoder(unsigned char device_profile, const HMMBarc
     init_bp();
     fill_bp_potentials();
     init_partial_decodes();
+    fit_lanes = eightFitLanes() ? 8 : 4;
     initialised = true;
     initFirstDigitTables();
 }

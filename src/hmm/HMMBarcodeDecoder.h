@@ -136,9 +136,10 @@ private:
     void sample_edge_levels(const KiroImageView<float>& signal, const SymbolPlacement& at);
     void fit_candidate(const KiroImageView<float>& signal, const SymbolPlacement& at, Template* T, size_t k);
     struct ShiftWindow;
-    struct FourWindows;
-    void fit_shifts_four(const int* shifts, unsigned count, Template* T, size_t k, size_t group);
-    const FourWindows& interleaved_windows(const int* shifts, unsigned count, const Template* T, size_t group);
+    struct LaneWindows;
+    void fit_shift_lanes(const int* shifts, unsigned count, Template* T, size_t k, size_t group);
+    const LaneWindows& interleaved_windows(const int* shifts, unsigned count, const Template* T,
+                                           size_t group);
     void store_shift_fit(size_t index, const Template::FitResult& fit, float ll);
     const ShiftWindow& window_samples(const KiroImageView<float>& signal, const Template* T, int j,
                                       float start, float end);
@@ -241,18 +242,19 @@ private:
         std::vector<float> values;
     };
     std::vector<ShiftWindow> shift_windows;
-    // Up to four shifts' windows, interleaved sample by sample for fitting
-    // them side by side, and what they were taken for: like the windows
-    // themselves, the candidates of a position mostly share them.
-    struct FourWindows {
+    // Up to `lanes` (4 or 8) shifts' windows, interleaved sample by sample
+    // for fitting them side by side, and what they were taken for: like the
+    // windows themselves, the candidates of a position mostly share them.
+    struct LaneWindows {
         bool valid = false;
         unsigned count = 0, n = 0;
         int left = 0, right = 0;
-        int shifts[4] = {};
-        float means[4] = {};
+        int shifts[8] = {};
+        float means[8] = {};
         std::vector<float> values;
     };
-    std::vector<FourWindows> four_windows;
+    std::vector<LaneWindows> lane_windows;
+    unsigned fit_lanes = 4; // windows fitted side by side: 8 where the processor can
 
     std::vector<int32_t> shift_var_index;
     std::vector<int32_t> symbol_var_index;

@@ -3,6 +3,7 @@
 #include "hmm/HMMBarcodeDecoder.h"
 
 #include "hmm/NanSafeOrder.h"
+#include "models/FitLanes8.h"
 #include "models/SymbolTemplateSet.h"
 
 #include <algorithm>
@@ -65,7 +66,7 @@ void HMMBarcodeDecoder::partial_decode_digit(const KiroImageView<float>& signal,
     // and so the window they are fitted to at each shift.
     shift_windows.resize(size_t(shift_count()));
     for (ShiftWindow& w : shift_windows) w.valid = false;
-    for (FourWindows& w : four_windows) w.valid = false;
+    for (LaneWindows& w : lane_windows) w.valid = false;
     const std::vector<uint8_t>& allowed = format.allowed_symbols[position];
     const size_t C = allowed.size();
     for (size_t k = 0; k < C; ++k) fit_candidate(signal, at, templates->get_symbol_template(allowed[k]), k);
@@ -152,7 +153,7 @@ void HMMBarcodeDecoder::fit_candidate(const KiroImageView<float>& signal, const 
     const int S = shift_count();
     const float l = T ? float(T->get_left_padding()) : 0.0f;
     const float r = T ? float(T->get_right_padding()) : 0.0f;
-    int pending[4];
+    int pending[8];
     unsigned count = 0;
     size_t group = 0;
     for (int j = 0; j < S; ++j) {
@@ -180,31 +181,33 @@ void HMMBarcodeDecoder::fit_candidate(const KiroImageView<float>& signal, const 
         }
         window_samples(signal, T, j, windowStart, windowEnd);
         pending[count++] = j;
-        if (count == 4) {
-            fit_shifts_four(pending, count, T, k, group++);
+        if (count == fit_lanes) {
+            fit_shift_lanes(pending, count, T, k, group++);
             count = 0;
         }
     }
-    if (count > 0) fit_shifts_four(pending, count, T, k, group);
+    if (count > 0) fit_shift_lanes(pending, count, T, k, group);
 }
 
-// The windows of T at `count` (1 to 4) shifts, sampled for T, interleaved;
-// the lanes past count repeat the last window. Group g of a candidate's
-// shifts is kept in slot g for the next candidate.
-const HMMBarcodeDecoder::FourWindows& HMMBarcodeDecoder::interleaved_windows(const int* shifts, unsigned count,
-                                                                             const Template* T, size_t group) {
-    if (four_windows.size() <= group) four_windows.resize(group + 1);
-    FourWindows& f = four_windows[group];
+// The windows of T at `count` (1 to fit_lanes) shifts, sampled for T,
+// interleaved; the lanes past count repeat the last window. Group g of a
+// candidate's shifts is kept in slot g for the next candidate.
+const HMMBarcodeDecoder::LaneWindows&
+HMMBarcodeDecoder::interleaved_windows(const int* shifts, unsigned count, const Template* T, size_t group) {
+    if (lane_windows.size() <= group) lane_windows.resize(group + 1);
+    LaneWindows& f = lane_windows[group];
     const unsigned n = T->get_n_samples();
     if (f.valid && f.count == count && f.n == n && f.left == T->get_left_padding() &&
         f.right == T->get_right_padding() && std::equal(shifts, shifts + count, f.shifts))
         return f;
-    f.values.resize(4 * size_t(n));
-    for (unsigned q = 0; q < 4; ++q) {
-        const ShiftWindow& w = shift_windows[size_t(shifts[std::min(q, count - 1)])];
-        for (unsigned i = 0; i < n; ++i) f.values[4 * size_t(i) + q] = w.values[i];
+    const unsigned L = fit_lanes;
+    f.values.resize(L * size_t(n));
+    for (unsigned q = 0; q < L; ++q) {
+        const int j = shifts[std::min(q, count - 1)];
+        const ShiftWindow& w = shift_windows[size_t(j)];
+        for (unsigned i = 0; i < n; ++i) f.values[L * size_t(i) + q] = w.values[i];
         f.means[q] = w.mean;
-        f.shifts[q] = shifts[std::min(q, count - 1)];
+        f.shifts[q] = j;
     }
     f.count = count;
     f.n = n;
@@ -214,12 +217,16 @@ const HMMBarcodeDecoder::FourWindows& HMMBarcodeDecoder::interleaved_windows(con
     return f;
 }
 
-// Candidate k's windows at `count` (1 to 4) shifts fitted side by side.
-void HMMBarcodeDecoder::fit_shifts_four(const int* shifts, unsigned count, Template* T, size_t k, size_t group) {
-    const FourWindows& windows = interleaved_windows(shifts, count, T, group);
-    Template::FitResult fits[4];
-    float scores[4];
-    const bool together = T->fit_and_score_four(windows.values.data(), windows.means, fits, scores);
+// Candidate k's windows at `count` (1 to fit_lanes) shifts fitted side by
+// side; one at a time for a template without the tables that takes.
+void HMMBarcodeDecoder::fit_shift_lanes(const int* shifts, unsigned count, Template* T, size_t k,
+                                        size_t group) {
+    const LaneWindows& windows = interleaved_windows(shifts, count, T, group);
+    Template::FitResult fits[8];
+    float scores[8];
+    const bool together = fit_lanes == 8
+                              ? T->fit_and_score_eight(windows.values.data(), windows.means, fits, scores)
+                              : T->fit_and_score_four(windows.values.data(), windows.means, fits, scores);
     const size_t S = size_t(shift_count());
     for (unsigned q = 0; q < count; ++q) {
         const ShiftWindow& w = shift_windows[size_t(shifts[q])];

@@ -17,6 +17,7 @@
 #endif
 
 struct Float4 {
+    static constexpr unsigned lanes = 4;
 #if defined(VEXO_FLOAT4_SSE2)
     __m128 v;
     static Float4 load(const float* p) {
@@ -206,4 +207,8 @@ struct Float4 {
         for (unsigned k = 0; k < n && k < 4; ++k) p[k] = v[k];
     }
 #endif
+    // row[index[q]] in lane q.
+    static Float4 gather(const float* row, const int32_t* index) {
+        return make(row[index[0]], row[index[1]], row[index[2]], row[index[3]]);
+    }
 };

@@ -1,6 +1,8 @@
 #include "models/AffineFitSolver.h"
 
 #include "image/Float4.h"
+#include "models/FitLanes.h"
+#include "models/FitLanes8.h"
 
 #include <algorithm>
 #include <array>
@@ -11,7 +13,7 @@
 
 AffineFitSolver::AffineFitSolver(unsigned n)
     : design(2 * std::size_t(n), 0.0f), N(n), work(2 * std::size_t(n), 0.0f), residual(n, 0.0f),
-      work_four(8 * std::size_t(n), 0.0f) {}
+      work_lanes(16 * std::size_t(n), 0.0f) {}
 
 namespace {
 
@@ -174,48 +176,41 @@ void scaled_rows_four(const float* weights, unsigned n, const float* s, float* s
 
 } // namespace
 
+bool eightFitLanes() {
+#if defined(VEXO_AVX_LANES)
+    static const bool avx = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx") != 0;
+    }();
+    return avx;
+#else
+    return false;
+#endif
+}
+
+FitLaneInputs AffineFitSolver::lane_inputs() const {
+    FitLaneInputs in;
+    in.n = N;
+    in.target = target;
+    in.weights = weights;
+    in.column_sums = weight_column_sums;
+    in.prior_mean = prior_mean;
+    in.prior_precision = prior_precision;
+    return in;
+}
+
 void AffineFitSolver::solve_four(const float* windows, float* a4, float* b4) {
     if (!target || !weights || !prior_mean || !prior_precision || !weight_column_sums ||
-        work_four.size() < 8 * N) {
+        work_lanes.size() < 8 * std::size_t(N)) {
         for (int q = 0; q < 4; ++q) a4[q] = b4[q] = std::numeric_limits<float>::quiet_NaN();
         return;
     }
-    float* B0 = work_four.data();
-    float* r = work_four.data() + 4 * std::size_t(N);
-    const float* B1 = weight_column_sums;
-    const Float4 one = Float4::splat(1.0f);
-
-    // The residual at the prior mean, as solve computes it with the ones of
-    // column 1.
-    const Float4 q0 = Float4::splat(prior_mean[0]), q1 = Float4::splat(prior_mean[1]);
-    for (unsigned i = 0; i < N; ++i)
-        (Float4::splat(target[i]) - (Float4::load(windows + 4 * i) * q0 + one * q1)).store(r + 4 * i);
-
-    // B0 = A0ᵀ W for each window, every sum in ascending i from 0.
+    const FitLaneInputs in = lane_inputs();
+    float* B0 = work_lanes.data();
+    float* r = work_lanes.data() + 4 * std::size_t(N);
+    residual_lanes<Float4>(in, windows, r);
     scaled_rows_four(weights, N, windows, B0);
-
-    // The normal sums of solve, term for term; M11 is the same for every window.
-    Float4 m00 = Float4::splat(prior_precision[0]), m10 = Float4::splat(prior_precision[2]);
-    float m11 = prior_precision[3];
-    Float4 h0 = Float4::splat(0.0f), h1 = Float4::splat(0.0f);
-    for (unsigned k = 0; k < N; ++k) {
-        const Float4 b0 = Float4::load(B0 + 4 * k), rk = Float4::load(r + 4 * k);
-        const Float4 b1 = Float4::splat(B1[k]);
-        m00 = m00 + b0 * Float4::load(windows + 4 * k);
-        m10 = m10 + one * b0;
-        m11 += B1[k] * 1.0f;
-        h0 = h0 + b0 * rk;
-        h1 = h1 + b1 * rk;
-    }
-
-    const Float4 M11 = Float4::splat(m11);
-    const Float4 D1 = (m00 / m10) * M11 - m10;
-    const Float4 D2 = m00 - (m10 / M11) * m10;
-    const Float4 D3 = M11 - (m10 / m00) * m10;
-    const Float4 da = h0 / D2 - h1 / D1;
-    const Float4 db = h1 / D3 - h0 / D1;
-    (q0 + da).store(a4);
-    (q1 + db).store(b4);
+    solve_lanes<Float4>(in, windows, B0, r, a4, b4);
 }
 
 void AffineFitSolver::solve(bool want_cost) {

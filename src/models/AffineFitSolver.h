@@ -2,6 +2,8 @@
 
 #include <vector>
 
+struct FitLaneInputs;
+
 // Workspace and algorithm of the template fit: the maximum a-posteriori gain a
 // and offset b of m ≈ a·s + b under a Gaussian misfit with weight matrix W and
 // a Gaussian prior (prior mean θ0, prior precision P), in single precision.
@@ -34,7 +36,9 @@ public:
     float M00 = 0, M10 = 0, M11 = 0; // normal matrix
     float g0 = 0, g1 = 0;            // right-hand side
     std::vector<float> residual;     // N floats
-    std::vector<float> work_four;    // solve_four: B0 in the first 4N floats, the residuals in the next 4N
+    // The lanes' work rows: B0 of every window, then their residuals (4N
+    // floats each for four windows, 8N for eight).
+    std::vector<float> work_lanes;
 
     // Column sums of a weight matrix, as solve() would compute B1 from it for a
     // column of ones; sums must hold n floats.
@@ -55,6 +59,8 @@ public:
     // lane. Needs the four arrays and weight_column_sums; the members other
     // than the work rows are left as they were.
     void solve_four(const float* windows, float* a, float* b);
+    // The solver's arrays, as the lane routines take them.
+    FitLaneInputs lane_inputs() const;
 
 private:
     float weighted_misfit();

@@ -2,6 +2,8 @@
 
 #include "image/Float4.h"
 #include "models/AffineFitSolver.h"
+#include "models/FitLanes.h"
+#include "models/FitLanes8.h"
 #include "models/ModelFileReader.h"
 #include "models/ModelFileWriter.h"
 
@@ -239,34 +241,45 @@ T SymbolTemplate<T>::fit_and_score_sampled(FitResult& fit) {
     return total;
 }
 
-// The likelihood lanes add the bins of the four windows' sample i in
-// sample order, each lane as table_log_likelihood adds one window's.
+// The solver pointed at this template for a lane routine, which needs the
+// column sums and the bin table; false (the solver let go) without them.
+template <typename T>
+bool SymbolTemplate<T>::point_solver_for_lanes() {
+    point_solver();
+    if (solver->weight_column_sums != nullptr && !bin_offset.empty()) return true;
+    solver->weight_column_sums = nullptr;
+    return false;
+}
+
+template <typename T>
+FitLaneInputs SymbolTemplate<T>::lane_inputs() const {
+    FitLaneInputs in = solver->lane_inputs();
+    in.bins = bin_table.data();
+    in.bin_min = bin_min.data();
+    in.bin_scale = bin_scale.data();
+    in.bin_last = bin_last.data();
+    in.bin_offset = bin_offset.data();
+    return in;
+}
+
 template <typename T>
 bool SymbolTemplate<T>::fit_and_score_four(const T* windows, const T* means, FitResult* fits, T* scores) {
-    point_solver();
-    const bool tables = solver->weight_column_sums != nullptr && !bin_offset.empty();
-    if (!tables) {
-        solver->weight_column_sums = nullptr;
-        return false;
-    }
+    if (!point_solver_for_lanes()) return false;
     T a[4], b[4];
     solver->solve_four(windows, a, b);
+    score_lanes<Float4>(lane_inputs(), windows, a, b, scores);
     solver->weight_column_sums = nullptr;
-
-    const Float4 gain = Float4::load(a), offset = Float4::load(b);
-    const Float4 top = Float4::splat(255.0f), zero = Float4::splat(0.0f);
-    const T* bins = bin_table.data();
-    Float4 total = zero;
-    for (unsigned i = 0; i < n_samples; ++i) {
-        const Float4 value = max(zero, min(top, Float4::load(windows + 4 * i) * gain + offset));
-        const Float4 position = (value - Float4::splat(bin_min[i])) * Float4::splat(bin_scale[i]);
-        int32_t bin[4];
-        min(max(position, zero), Float4::splat(bin_last[i])).store_truncated(bin);
-        const T* row = bins + bin_offset[i];
-        total = total + Float4::make(row[bin[0]], row[bin[1]], row[bin[2]], row[bin[3]]);
-    }
-    total.store(scores);
     for (int q = 0; q < 4; ++q) fits[q] = {a[q], b[q], T(-1), means[q]};
+    return true;
+}
+
+template <typename T>
+bool SymbolTemplate<T>::fit_and_score_eight(const T* windows, const T* means, FitResult* fits, T* scores) {
+    if (!eightFitLanes() || !point_solver_for_lanes()) return false;
+    T a[8], b[8];
+    fitAndScoreEight(lane_inputs(), windows, solver->work_lanes.data(), a, b, scores);
+    solver->weight_column_sums = nullptr;
+    for (int q = 0; q < 8; ++q) fits[q] = {a[q], b[q], T(-1), means[q]};
     return true;
 }
 

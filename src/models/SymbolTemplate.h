@@ -11,6 +11,7 @@
 #include <vector>
 
 class AffineFitSolver;
+struct FitLaneInputs;
 class ModelFileReader;
 
 // The learned appearance of one symbol (a digit in one encoding, or a guard) at
@@ -99,6 +100,9 @@ public:
     // template's arrays. Needs can_fit; false, with nothing written, for a
     // template without the tables this reads (fit the windows one at a time).
     bool fit_and_score_four(const T* windows, const T* means, FitResult* fits, T* scores);
+    // The same for eight windows (window q's sample i at windows[8 i + q]),
+    // on x86 processors with AVX; false, with nothing written, elsewhere.
+    bool fit_and_score_eight(const T* windows, const T* means, FitResult* fits, T* scores);
 
     // One template record; fails (error, when given, says why) on a record
     // that does not fit in the rest of the stream or holds a bad distribution.
@@ -108,6 +112,8 @@ public:
 
 private:
     void point_solver();
+    bool point_solver_for_lanes();
+    FitLaneInputs lane_inputs() const;
     void solve_sampled(FitResult& result, bool want_cost);
     T fit_and_score_sampled(FitResult& fit);
     T sample_log_likelihood(unsigned i, T sample, const FitResult& fit) const;

@@ -1,6 +1,7 @@
 #include "ModelFixtures.h"
 
 #include "models/AffineFitSolver.h"
+#include "models/FitLanes8.h"
 
 #include <gtest/gtest.h>
 
@@ -300,11 +301,11 @@ TEST(TemplateLikelihood, FusedScoreReadsTheDistributionsAsTheyAre) {
     for (const std::vector<float>& signal : signals) expectSameScore(signal);
 }
 
-// Four windows fitted side by side must each get the floats of their own
-// fit and score: for lengths that fill the passes of columns and leave
+// Windows fitted side by side, one a lane, must each get the floats of their
+// own fit and score: for lengths that fill the passes of columns and leave
 // parts of one, for samples the fit maps past [0, 255] and for a NaN
-// window. A template without bins is left to the single fits.
-TEST(TemplateLikelihood, FourWindowsAtOnceGiveTheSingleFitsBitForBit) {
+// window.
+void expectLanesGiveTheSingleFits(unsigned lanes) {
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> u(-40.0f, 300.0f);
     for (unsigned n : {5u, 13u, 34u, 40u}) {
@@ -319,19 +320,22 @@ TEST(TemplateLikelihood, FourWindowsAtOnceGiveTheSingleFitsBitForBit) {
             d.set_domain(float(i) - 10.0f, 240.0f - float(i), 4 + i % 9);
             for (unsigned k = 0; k < d.get_n_bins(); ++k) d[k] = -0.1f * float((k * 7 + i) % 11);
         }
-        std::vector<float> windows(4 * n);
-        float means[4] = {};
-        for (unsigned q = 0; q < 4; ++q) {
-            for (unsigned i = 0; i < n; ++i) windows[4 * i + q] = q == 3 && i == 2 ? std::nanf("") : u(rng);
+        std::vector<float> windows(lanes * n), means(lanes);
+        for (unsigned q = 0; q < lanes; ++q) {
+            for (unsigned i = 0; i < n; ++i)
+                windows[lanes * i + q] = q == 3 && i == 2 ? std::nanf("") : u(rng);
             means[q] = u(rng);
         }
-        Fit fits[4];
-        float scores[4];
-        ASSERT_TRUE(f.t.fit_and_score_four(windows.data(), means, fits, scores));
-        for (unsigned q = 0; q < 4; ++q) {
+        std::vector<Fit> fits(lanes);
+        std::vector<float> scores(lanes);
+        const bool fitted =
+            lanes == 4 ? f.t.fit_and_score_four(windows.data(), means.data(), fits.data(), scores.data())
+                       : f.t.fit_and_score_eight(windows.data(), means.data(), fits.data(), scores.data());
+        ASSERT_TRUE(fitted);
+        for (unsigned q = 0; q < lanes; ++q) {
             SCOPED_TRACE(q);
             std::vector<float> window(n);
-            for (unsigned i = 0; i < n; ++i) window[i] = windows[4 * i + q];
+            for (unsigned i = 0; i < n; ++i) window[i] = windows[lanes * i + q];
             Fit single;
             EXPECT_EQ(bits(f.t.fit_and_score(window.data(), means[q], single)), bits(scores[q]));
             EXPECT_EQ(bits(fits[q].a), bits(single.a));
@@ -340,16 +344,26 @@ TEST(TemplateLikelihood, FourWindowsAtOnceGiveTheSingleFitsBitForBit) {
             EXPECT_EQ(fits[q].signal_mean, means[q]);
         }
     }
+}
+
+TEST(TemplateLikelihood, FourWindowsAtOnceGiveTheSingleFitsBitForBit) {
+    expectLanesGiveTheSingleFits(4);
+    // A template without bins is left to the single fits.
     Template unbinned = fixtures::makeTemplate(1, '1', 0, 1.0f, 4);
     AffineFitSolver solver(4);
     unbinned.set_solver(&solver);
     unbinned.get_distributions()[1].bins.clear();
-    const std::vector<float> windows(16, 50.0f);
-    const float means[4] = {50.0f, 50.0f, 50.0f, 50.0f};
-    Fit fits[4];
-    float scores[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    EXPECT_FALSE(unbinned.fit_and_score_four(windows.data(), means, fits, scores));
-    EXPECT_EQ(scores[0], 1.0f);
+    const std::vector<float> windows(32, 50.0f), means(8, 50.0f);
+    Fit fits[8];
+    std::vector<float> scores(8, 1.0f);
+    EXPECT_FALSE(unbinned.fit_and_score_four(windows.data(), means.data(), fits, scores.data()));
+    EXPECT_FALSE(unbinned.fit_and_score_eight(windows.data(), means.data(), fits, scores.data()));
+    EXPECT_EQ(scores, std::vector<float>(8, 1.0f));
+}
+
+TEST(TemplateLikelihood, EightWindowsAtOnceGiveTheSingleFitsBitForBit) {
+    if (!eightFitLanes()) GTEST_SKIP() << "this processor has no AVX";
+    expectLanesGiveTheSingleFits(8);
 }
 
 } // namespace
