@@ -8,6 +8,7 @@
 #include "hmm/BarcodeFormatPositions.h"
 #include "hmm/GuardFit.h"
 #include "hmm/HMMBarcodeParameters.h"
+#include "hmm/LogFitPrior.h"
 #include "hmm/PartialDigitDecode.h"
 #include "hmm/TempDecodeData.h"
 #include "image/KiroImage.h"
@@ -254,7 +255,8 @@ private:
         std::vector<float> values;
     };
     std::vector<LaneWindows> lane_windows;
-    unsigned fit_lanes = 4; // windows fitted side by side: 8 where the processor can
+    unsigned fit_lanes = 4;        // windows fitted side by side: 8 where the processor can
+    FitPriorTerms fit_prior_terms; // of the parameters, taken anew for each position
 
     std::vector<int32_t> shift_var_index;
     std::vector<int32_t> symbol_var_index;

@@ -67,6 +67,7 @@ void HMMBarcodeDecoder::partial_decode_digit(const KiroImageView<float>& signal,
     shift_windows.resize(size_t(shift_count()));
     for (ShiftWindow& w : shift_windows) w.valid = false;
     for (LaneWindows& w : lane_windows) w.valid = false;
+    fit_prior_terms = FitPriorTerms(*params);
     const std::vector<uint8_t>& allowed = format.allowed_symbols[position];
     const size_t C = allowed.size();
     for (size_t k = 0; k < C; ++k) fit_candidate(signal, at, templates->get_symbol_template(allowed[k]), k);
@@ -237,7 +238,8 @@ void HMMBarcodeDecoder::fit_shift_lanes(const int* shifts, unsigned count, Templ
 
 // A fit's score at one shift: its likelihood plus the prior on the fit.
 void HMMBarcodeDecoder::store_shift_fit(size_t index, const Template::FitResult& fit, float ll) {
-    const float prior = compute_log_fit_prior(fit.a, (fit.a - 1.0f) * fit.signal_mean + fit.b);
+    const float prior =
+        ::compute_log_fit_prior(fit_prior_terms, fit.a, (fit.a - 1.0f) * fit.signal_mean + fit.b);
     const float score = ll + prior;
     shift_scores[index] = std::isnan(score) ? -inf : score;
     shift_gains[index] = fit.a;

@@ -70,11 +70,17 @@ TEST(LogFitPrior, DefaultsAndDisabledModels) {
     params.gain_prior_model = 0;
     params.offset_prior_model = 0;
     EXPECT_EQ(compute_log_fit_prior(params, 1.7f, 33.0f), 0.0f);
+    // Each model alone, to the last bit of its formula.
+    params.gain_prior_model = 2;
+    EXPECT_EQ(compute_log_fit_prior(params, 1.3f, 5.0f),
+              log_gamma_pdf(1.3f - 1.0f + 1.0f, 1.0f / 0.1f + 1.0f, 0.1f));
+    params.gain_prior_model = 0;
     params.offset_prior_model = 1;
-    EXPECT_NEAR(compute_log_fit_prior(params, 1.0f, 20.0f), -0.5f * (1.0f + 1.837877f) - std::log(20.0f),
-                1e-5f);
+    const float z = 7.0f / 20.0f;
+    EXPECT_EQ(compute_log_fit_prior(params, 1.0f, 7.0f), -0.5f * (z * z + 1.837877f) - std::log(20.0f));
     params.offset_prior_model = 2;
     EXPECT_EQ(compute_log_fit_prior(params, 1.0f, 0.5f), log_gamma_pdf(-0.5f, 1.0f / 20.0f + 1.0f, 20.0f));
+    EXPECT_EQ(compute_log_fit_prior(params, 1.0f, 3.5f), log_gamma_pdf(2.5f, 1.0f / 20.0f + 1.0f, 20.0f));
 }
 
 TEST(SubpixelRefineParabola, VertexAndFlatSamples) {
