@@ -22,6 +22,10 @@ uint64_t recordBytesAfterCount(uint64_t n) {
     return 8 + 4 * n + 4 * n * n + 24 * n;
 }
 
+// The most bins of one distribution in the fit's bin table: every index up
+// to this is a float exactly.
+constexpr uint32_t maxTableBins = uint32_t(1) << 24;
+
 // Index of the left sample of the interpolation at x, kept inside [0, w - 2].
 unsigned leftSample(float x, uint32_t w) {
     const float k = std::floor(x);
@@ -135,9 +139,17 @@ void SymbolTemplate<T>::refresh_fit_tables() {
     bin_scale.clear();
     bin_last.clear();
     bin_offset.clear();
-    const bool binned = distributions.size() >= N &&
-                        std::all_of(distributions.begin(), distributions.begin() + N,
-                                    [](const NPDistribution<T, T>& d) { return !d.bins.empty(); });
+    // The table reads a bin as the distribution does only where its count is
+    // the distribution's own and its last index a float holds exactly.
+    std::size_t total = 0;
+    const bool binned =
+        distributions.size() >= N &&
+        std::all_of(distributions.begin(), distributions.begin() + N,
+                    [&total](const NPDistribution<T, T>& d) {
+                        total += d.bins.size();
+                        return !d.bins.empty() && d.bins.size() == d.n_bins && d.n_bins <= maxTableBins;
+                    }) &&
+        total <= std::size_t(std::numeric_limits<int32_t>::max());
     if (binned) {
         const std::size_t padded = (std::size_t(N) + 3) / 4 * 4;
         bin_min.assign(padded, T(0));

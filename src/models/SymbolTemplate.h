@@ -138,7 +138,8 @@ private:
     // Tables that depend on the template alone, built at the first fit after
     // the precision or the distributions changed: the column sums of the
     // precision (the fit's B1), and the distributions' bins in one array
-    // (empty when a distribution has no bins).
+    // (empty when a distribution has no bins, or more than the table takes;
+    // the fits then read the distributions themselves).
     std::vector<T> column_sums;
     // Per sample, padded to a multiple of four: its distribution's min and
     // inverse bin width, its last bin's index, and where its bins start.
