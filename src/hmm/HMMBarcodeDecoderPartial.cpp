@@ -147,7 +147,8 @@ const HMMBarcodeDecoder::ShiftWindow& HMMBarcodeDecoder::window_samples(const Ki
 // Candidate k's template T (null when the set lacks it) at every shift: the
 // likelihood of its window plus the prior on the fit, and the fit's gain and
 // offset. A placement whose window or edges leave the signal is impossible.
-// The windows of the other shifts are fitted four at a time.
+// The windows of the other shifts are fitted side by side, fit_lanes at a
+// time.
 void HMMBarcodeDecoder::fit_candidate(const KiroImageView<float>& signal, const SymbolPlacement& at,
                                       Template* T, size_t k) {
     const int K = shift_steps();
