@@ -135,6 +135,8 @@ TEST_F(HMMDecodeTest, EarlyStopsLeaveTheDriversReset) {
          [](HMMBarcodeParameters& p, TempDecodeData<float>&) { p.min_barcode_width = 400.0f; }},
         {"digit margin too small",
          [](HMMBarcodeParameters& p, TempDecodeData<float>&) { p.min_digit_margin = 1.0e9f; }},
+        {"no digit margin passes NaN",
+         [nan](HMMBarcodeParameters& p, TempDecodeData<float>&) { p.min_digit_margin = nan; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
