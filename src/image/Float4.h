@@ -70,13 +70,15 @@ struct Float4 {
     static Float4 load_first(const float* p, unsigned n) {
         if (n == 0) return {_mm_setzero_ps()};
         if (n == 1) return {_mm_load_ss(p)};
-        const __m128 two = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p)));
+        // Two floats through the unaligned 64-bit integer load (p need not be
+        // 8-byte aligned).
+        const __m128 two = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
         return {n == 2 ? two : _mm_movelh_ps(two, _mm_load_ss(p + 2))};
     }
     // Stores the low n lanes (n below 4) at p; nothing past p + n is written.
     void store_first(float* p, unsigned n) const {
         if (n == 1 || n == 3) _mm_store_ss(p + n - 1, n == 1 ? v : _mm_movehl_ps(v, v));
-        if (n >= 2) _mm_store_sd(reinterpret_cast<double*>(p), _mm_castps_pd(v));
+        if (n >= 2) _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_castps_si128(v));
     }
 #elif defined(VEXO_FLOAT4_NEON)
     float32x4_t v;
