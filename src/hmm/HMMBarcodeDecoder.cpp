@@ -230,7 +230,7 @@ bool HMMBarcodeDecoder::quiet_zones_clear(const KiroImageView<float>& normalised
 // digit had no clear candidate and the network was not run.
 bool HMMBarcodeDecoder::read_resized(const KiroImageView<float>& signal, std::pair<float, float> limits,
                                      float middle, float blur, DecodeResult& result) {
-    if (!partial_decode_clear(signal, limits.first, limits.second, middle)) return false;
+    partial_decode_all(signal, limits.first, limits.second, partial_decodes, middle);
     if (!(smallest_digit_margin() >= params->min_digit_margin)) return false;
     graph.initialize();
     graph.calibrate(BeliefPropagation::BPMode(params->bp_mode));

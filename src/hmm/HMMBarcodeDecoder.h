@@ -135,7 +135,6 @@ private:
     SymbolPlacement place_symbol(unsigned position, float left, float right, float middle) const;
     void print_position(unsigned position, const SymbolPlacement& at) const;
     void sample_edge_levels(const KiroImageView<float>& signal, const SymbolPlacement& at);
-    bool partial_decode_clear(const KiroImageView<float>& signal, float left, float right, float middle);
     void fit_candidate(const KiroImageView<float>& signal, const SymbolPlacement& at, Template* T, size_t k);
     struct ShiftWindow;
     struct LaneWindows;

@@ -351,22 +351,6 @@ void HMMBarcodeDecoder::fill_symbol_transition(size_t position, PartialDigitDeco
     P.normalize(symbol_only[position + 1]);
 }
 
-// partial_decode_all into partial_decodes, stopped at the first digit whose
-// margin is below min_digit_margin (or NaN): that digit alone stops the read,
-// so the positions after it are not fitted. False when it stopped.
-bool HMMBarcodeDecoder::partial_decode_clear(const KiroImageView<float>& signal, float left, float right,
-                                             float middle) {
-    std::vector<PartialDigitDecode>& pds = partial_decodes;
-    const size_t n = std::min(format.size(), pds.size());
-    for (size_t i = 0; i < n; ++i) {
-        partial_decode_digit(signal, unsigned(i), left, right, pds[i], middle);
-        if (format.is_digit[i] && !(pds[i].margin >= params->min_digit_margin)) return false;
-    }
-    if (!params->use_symbol_transitions) return true;
-    for (size_t i = 0; i + 1 < n; ++i) fill_symbol_transition(i, pds[i], pds[i + 1]);
-    return true;
-}
-
 void HMMBarcodeDecoder::partial_decode_all(const KiroImageView<float>& signal, float left, float right,
                                            std::vector<PartialDigitDecode>& pds, float middle) {
     const size_t n = std::min(format.size(), pds.size());
