@@ -44,46 +44,15 @@ void add_scaled_blocks(std::index_sequence<B...>, const float* rows, std::size_t
     tail.store_first(sums + tailStart, Tail);
 }
 
-template <std::size_t... B>
-void add_scaled_blocks_and_tail(std::index_sequence<B...> blocks, unsigned tail, const float* rows,
-                                std::size_t stride, const float* s, unsigned count, float* sums) {
-    switch (tail) {
-    case 0:
-        return add_scaled_blocks<0>(blocks, rows, stride, s, count, sums);
-    case 1:
-        return add_scaled_blocks<1>(blocks, rows, stride, s, count, sums);
-    case 2:
-        return add_scaled_blocks<2>(blocks, rows, stride, s, count, sums);
-    default:
-        return add_scaled_blocks<3>(blocks, rows, stride, s, count, sums);
-    }
-}
-
 // One pass over the rows for the first blocks × 4 + tail entries of sums,
 // blocks at most maxBlocks and tail below 4.
 void add_scaled_pass(unsigned blocks, unsigned tail, const float* rows, std::size_t stride, const float* s,
                      unsigned count, float* sums) {
-    switch (blocks) {
-    case 0:
-        return add_scaled_blocks_and_tail(std::make_index_sequence<0>(), tail, rows, stride, s, count, sums);
-    case 1:
-        return add_scaled_blocks_and_tail(std::make_index_sequence<1>(), tail, rows, stride, s, count, sums);
-    case 2:
-        return add_scaled_blocks_and_tail(std::make_index_sequence<2>(), tail, rows, stride, s, count, sums);
-    case 3:
-        return add_scaled_blocks_and_tail(std::make_index_sequence<3>(), tail, rows, stride, s, count, sums);
-    case 4:
-        return add_scaled_blocks_and_tail(std::make_index_sequence<4>(), tail, rows, stride, s, count, sums);
-    case 5:
-        return add_scaled_blocks_and_tail(std::make_index_sequence<5>(), tail, rows, stride, s, count, sums);
-    case 6:
-        return add_scaled_blocks_and_tail(std::make_index_sequence<6>(), tail, rows, stride, s, count, sums);
-    case 7:
-        return add_scaled_blocks_and_tail(std::make_index_sequence<7>(), tail, rows, stride, s, count, sums);
-    default:
-        return add_scaled_blocks_and_tail(std::make_index_sequence<maxBlocks>(), tail, rows, stride, s, count,
-                                          sums);
-    }
+    with_index_sequence<0, maxBlocks>(blocks, [&](auto pack) {
+        with_index_sequence<0, 3>(tail, [&](auto tails) {
+            add_scaled_blocks<unsigned(decltype(tails)::size())>(pack, rows, stride, s, count, sums);
+        });
+    });
 }
 
 // sums[j] += Σ_i rows[i][j] · s[i] for the rows i below count (each of n
@@ -130,48 +99,22 @@ void add_scaled_blocks_four(std::index_sequence<B...>, const float* rows, std::s
      ...);
 }
 
-// The same sums for the last Columns (below 4) columns, one window a lane
-// throughout: each weight in every lane times the row's four samples.
-template <std::size_t... C>
-void add_scaled_columns_four(std::index_sequence<C...>, const float* rows, std::size_t stride, const float* s,
-                             unsigned count, float* sums) {
-    std::array<Float4, sizeof...(C)> acc{};
-    for (unsigned i = 0; i < count; ++i) {
-        const float* row = rows + i * stride;
-        const Float4 si = Float4::load(s + 4 * i);
-        ((acc[C] = acc[C] + Float4::splat(row[C]) * si), ...);
-    }
-    (acc[C].store(sums + 4 * C), ...);
-}
-
 // B0 of the four windows, column j's four sums at sums[4j .. 4j + 3], for a
-// W of n x n.
+// W of n x n. The columns after the last block of four are summed one
+// window a lane throughout, as the eight-lane fit sums every column.
 void scaled_rows_four(const float* weights, unsigned n, const float* s, float* sums) {
     unsigned j = 0;
     while (n - j >= 4) {
         const unsigned blocks = std::min((n - j) / 4, maxBlocksFour);
-        const float* rows = weights + j;
-        float* out = sums + 4 * std::size_t(j);
-        if (blocks == 3)
-            add_scaled_blocks_four(std::make_index_sequence<3>(), rows, n, s, n, out);
-        else if (blocks == 2)
-            add_scaled_blocks_four(std::make_index_sequence<2>(), rows, n, s, n, out);
-        else
-            add_scaled_blocks_four(std::make_index_sequence<1>(), rows, n, s, n, out);
+        with_index_sequence<1, maxBlocksFour>(blocks, [&](auto pack) {
+            add_scaled_blocks_four(pack, weights + j, n, s, n, sums + 4 * std::size_t(j));
+        });
         j += 4 * blocks;
     }
-    const float* rows = weights + j;
-    float* out = sums + 4 * std::size_t(j);
-    switch (n - j) {
-    case 1:
-        return add_scaled_columns_four(std::make_index_sequence<1>(), rows, n, s, n, out);
-    case 2:
-        return add_scaled_columns_four(std::make_index_sequence<2>(), rows, n, s, n, out);
-    case 3:
-        return add_scaled_columns_four(std::make_index_sequence<3>(), rows, n, s, n, out);
-    default:
-        return;
-    }
+    if (j == n) return;
+    float* tail = sums + 4 * std::size_t(j);
+    std::fill(tail, tail + 4 * std::size_t(n - j), 0.0f);
+    add_weighted_pass<Float4>(n - j, weights + j, n, s, n, tail);
 }
 
 } // namespace

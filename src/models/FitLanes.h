@@ -33,6 +33,17 @@ struct FitLaneInputs {
 
 namespace {
 
+// f(std::index_sequence<0 .. count-1>()) for a count known only at run time,
+// from N up to Max (a larger count is taken as Max): the loops over blocks
+// of a row are spelled out as packs, which keeps their sums in registers.
+template <std::size_t N, std::size_t Max, typename F>
+void with_index_sequence(unsigned count, F&& f) {
+    if constexpr (N < Max) {
+        if (count != N) return with_index_sequence<N + 1, Max>(count, std::forward<F>(f));
+    }
+    f(std::make_index_sequence<N>());
+}
+
 // The residual at the prior mean, r[i] = m[i] − (s[i] θ0[0] + 1 × θ0[1]),
 // as solve computes it with the ones of column 1.
 template <typename V>
@@ -66,33 +77,8 @@ constexpr unsigned maxWeightedColumns = 12;
 template <typename V>
 void add_weighted_pass(unsigned columns, const float* rows, std::size_t stride, const float* s,
                        unsigned count, float* sums) {
-    switch (columns) {
-    case 1:
-        return add_weighted_columns<V>(std::make_index_sequence<1>(), rows, stride, s, count, sums);
-    case 2:
-        return add_weighted_columns<V>(std::make_index_sequence<2>(), rows, stride, s, count, sums);
-    case 3:
-        return add_weighted_columns<V>(std::make_index_sequence<3>(), rows, stride, s, count, sums);
-    case 4:
-        return add_weighted_columns<V>(std::make_index_sequence<4>(), rows, stride, s, count, sums);
-    case 5:
-        return add_weighted_columns<V>(std::make_index_sequence<5>(), rows, stride, s, count, sums);
-    case 6:
-        return add_weighted_columns<V>(std::make_index_sequence<6>(), rows, stride, s, count, sums);
-    case 7:
-        return add_weighted_columns<V>(std::make_index_sequence<7>(), rows, stride, s, count, sums);
-    case 8:
-        return add_weighted_columns<V>(std::make_index_sequence<8>(), rows, stride, s, count, sums);
-    case 9:
-        return add_weighted_columns<V>(std::make_index_sequence<9>(), rows, stride, s, count, sums);
-    case 10:
-        return add_weighted_columns<V>(std::make_index_sequence<10>(), rows, stride, s, count, sums);
-    case 11:
-        return add_weighted_columns<V>(std::make_index_sequence<11>(), rows, stride, s, count, sums);
-    default:
-        return add_weighted_columns<V>(std::make_index_sequence<maxWeightedColumns>(), rows, stride, s, count,
-                                       sums);
-    }
+    with_index_sequence<1, maxWeightedColumns>(
+        columns, [&](auto pack) { add_weighted_columns<V>(pack, rows, stride, s, count, sums); });
 }
 
 // B0 = A0ᵀ W of every window, column j's lanes at sums[L j], each sum from 0
