@@ -69,6 +69,14 @@ vexo::ImageView viewOf(const py::buffer& pixels, int width, int height, const st
                                                               "pixel format");
     const py::buffer_info info = pixels.request();
     if (info.itemsize != 1) throw py::type_error("pixels must be bytes (uint8)");
+    // The view reads info.size bytes from info.ptr: only a buffer whose bytes
+    // lie packed, in order, holds them all.
+    py::ssize_t step = 1;
+    for (std::size_t d = info.ndim; d-- > 0;) {
+        if (info.shape[d] > 1 && info.strides[d] != step)
+            throw py::value_error("pixels must be a C-contiguous buffer (numpy.ascontiguousarray makes one)");
+        step *= info.shape[d];
+    }
     return vexo::ImageView(info.ptr, std::size_t(info.size), width, height, format);
 }
 

@@ -1,5 +1,6 @@
 """The Python module: the samples, a blurred frame through the hybrid
-decoder, the options, bad images, and readers used from a thread pool."""
+decoder, the options, bad images and random arrays, and readers used from a
+thread pool."""
 
 import os
 from concurrent.futures import ThreadPoolExecutor
@@ -100,3 +101,34 @@ def test_readers_in_a_thread_pool_read_alike():
     with ThreadPoolExecutor(max_workers=4) as pool:
         texts = list(pool.map(lambda n: [b.text for b in vexo.read(frames[n])], names))
     assert texts == [[expected[n]] for n in names]
+
+
+def test_random_arrays_read_or_raise_a_clear_error():
+    # Arrays of random shapes, types and memory layouts (slices, transposes,
+    # negative strides), through the module and through the native reader
+    # with sizes that may not match the buffer: each reads or raises.
+    rng = np.random.default_rng(29)
+    native = vexo.Reader(algorithm="scanline")._reader
+    # A buffer whose bytes are not packed in order would be read past its end.
+    for strided in (np.zeros((48, 64), np.uint8)[:, ::-1], np.zeros((96, 64), np.uint8)[::2]):
+        with pytest.raises(ValueError, match="C-contiguous"):
+            native.read(strided, 64, 48, "grey")
+    dtypes = [np.uint8, np.uint8, np.uint8, np.int8, np.uint16, np.float32]
+    for _ in range(300):
+        shape = tuple(int(n) for n in rng.integers(0, 40, size=rng.integers(1, 4)))
+        image = rng.integers(0, 256, size=shape).astype(rng.choice(dtypes))
+        view = image
+        if image.ndim >= 2 and rng.random() < 0.5:
+            view = image[::int(rng.integers(1, 3)), ::-1]
+        if image.ndim >= 2 and rng.random() < 0.3:
+            view = view.swapaxes(0, 1)
+        try:
+            assert isinstance(vexo.read(view, algorithm="scanline"), list)
+        except (TypeError, ValueError):
+            pass
+        width, height = (int(n) for n in rng.integers(-2, 50, size=2))
+        layout = str(rng.choice(["grey", "rgb", "rgba", "bgra", "yuv"]))
+        try:
+            assert isinstance(native.read(view, width, height, layout), list)
+        except (TypeError, ValueError):
+            pass
