@@ -41,6 +41,10 @@ std::string gifProblem(const ByteView& bytes) {
     if (!bytes.has(0, 13)) return truncated;
     const uint64_t width = bytes.le16(6), height = bytes.le16(8);
     if (std::string problem = imageSizeProblem(width, height); !problem.empty()) return problem;
+    // The reader allocates the whole canvas before it reads a block, so the
+    // canvas is held to the file's size whatever follows the header.
+    if (std::string problem = fileSizeProblem(width, height, bytes.size, gifPixelsPerByte); !problem.empty())
+        return problem;
 
     std::size_t at = 13 + colourTableBytes(bytes.u8(10));
     for (;;) {
@@ -58,7 +62,7 @@ std::string gifProblem(const ByteView& bytes) {
         }
         if (at == 0) return truncated;
     }
-    return fileSizeProblem(width, height, bytes.size, gifPixelsPerByte);
+    return {};
 }
 
 } // namespace decodetool

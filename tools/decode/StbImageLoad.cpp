@@ -27,6 +27,12 @@ namespace {
 // What the image reader takes: its lengths are ints.
 constexpr std::size_t maxFileBytes = std::size_t(std::numeric_limits<int>::max());
 
+// stb's words for why it failed; some of its failures leave none.
+std::string stbReason(const char* fallback) {
+    const char* reason = stbi_failure_reason();
+    return reason && *reason ? reason : fallback;
+}
+
 struct StbFree {
     void operator()(unsigned char* pixels) const { stbi_image_free(pixels); }
 };
@@ -93,7 +99,7 @@ std::optional<LoadedImage> decodeWithStb(const std::vector<unsigned char>& bytes
     const int length = int(bytes.size());
     int width = 0, height = 0, fileChannels = 0;
     if (!stbi_info_from_memory(bytes.data(), length, &width, &height, &fileChannels)) {
-        error = stbi_failure_reason() ? stbi_failure_reason() : "not an image";
+        error = stbReason("not an image");
         return std::nullopt;
     }
     if (!sizeAllowed(width, height, error)) return std::nullopt;
@@ -107,7 +113,7 @@ std::optional<LoadedImage> decodeWithStb(const std::vector<unsigned char>& bytes
     std::unique_ptr<unsigned char, StbFree> pixels(
         stbi_load_from_memory(bytes.data(), length, &width, &height, &loadedChannels, channels));
     if (!pixels) {
-        error = stbi_failure_reason() ? stbi_failure_reason() : "cannot decode the image";
+        error = stbReason("cannot decode the image");
         return std::nullopt;
     }
     if (!sizeAllowed(width, height, error)) return std::nullopt;
