@@ -18,14 +18,22 @@
 //          colour: four per pixel, the fourth ignored; a view takes r, g, b)
 //
 // The checks: a valid reading is a well-formed number of its type with a
-// correct check digit; a frame the facade must refuse gives the reset
-// result; an HMM facade's grey path stays reset; a decode through a view with
-// a padded stride equals the packed decode of the same pixels.
+// correct check digit; every field of a result stays in its range (a type of
+// BCTypes, a probability of at most 1, an extent that is a fraction of the
+// width, a report only when one was asked for); a frame the facade must
+// refuse gives the reset result; the HMM facade reads a grey frame as the
+// colour frame whose three channels hold its grey values; a decode through a
+// view with a padded stride equals the packed decode of the same pixels. The
+// view's buffer ends where its last row does, so a read past the frame is an
+// AddressSanitizer report, and its padding holds a value that no packed frame
+// of the input does, so a read of the padding shows as a different result.
+
+#include "FuzzChecks.h"
 
 #include "api/VexoBarcodeDecoder.h"
 #include "image/KiroPixel.h"
-#include "synth/Symbol.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -63,48 +71,25 @@ private:
 
 namespace detail {
 
-struct Bytes {
-    const uint8_t* data;
-    std::size_t size;
-    uint8_t at(std::size_t i) const { return i < size ? data[i] : 0; }
-    uint16_t u16(std::size_t i) const { return uint16_t(at(i) | at(i + 1) << 8); }
-    uint32_t u32(std::size_t i) const { return uint32_t(u16(i)) | uint32_t(u16(i + 2)) << 16; }
-};
-
-inline bool allDigits(const std::string& s) {
-    for (char c : s)
-        if (c < '0' || c > '9') return false;
-    return !s.empty();
-}
-
 // Why a reading reported as valid is not one, or an empty string.
 inline std::string checkValidReading(const DecodeResult& r) {
-    if (!r.valid) return "";
-    const std::string& s = r.barcode;
-    if (!allDigits(s)) return "valid reading with non-digits: '" + s + "'";
-    std::size_t expectedLength = 0;
-    std::string checked = s;
-    switch (r.bcType) {
-    case BCT_EAN13:
-        expectedLength = 13;
-        break;
-    case BCT_UPCA:
-        expectedLength = 12;
-        break;
-    case BCT_EAN8:
-        expectedLength = 8;
-        break;
-    case BCT_UPCE:
-        expectedLength = 8;
-        checked = s.size() == 8 ? synth::expandUpce(s) : "";
-        if (checked.empty()) return "valid UPC-E reading that does not expand: " + s;
-        break;
-    default:
-        return "valid reading of type " + std::to_string(r.bcType);
-    }
-    if (s.size() != expectedLength) return "valid reading of the wrong length: " + s;
-    if (synth::checkDigit(checked.substr(0, checked.size() - 1)) != checked.back() - '0')
-        return "valid reading with a wrong check digit: " + s;
+    return r.valid ? numberProblem(r.barcode, r.bcType) : "";
+}
+
+// Why a result's fields are out of their range, or an empty string.
+inline std::string checkFields(const DecodeResult& r, bool reportAsked) {
+    if (r.bcType < BCT_NONE || r.bcType > BCT_UPCE) return "a result of type " + std::to_string(r.bcType);
+    if (r.valid && r.bcType == BCT_NONE) return "a valid reading without a type";
+    if (std::isnan(r.probability) || r.probability > 1.0f)
+        return "a probability of " + std::to_string(r.probability);
+    if (r.valid && !std::isfinite(r.score)) return "a valid reading of score " + std::to_string(r.score);
+    if (r.hasBounds && !(r.leftPos >= 0.0f && r.leftPos <= r.rightPos && r.rightPos <= 1.0f))
+        return "an extent of " + std::to_string(r.leftPos) + " to " + std::to_string(r.rightPos);
+    if (!reportAsked && !r.runInfos.empty()) return "a per-type report that was not asked for";
+    for (const BCTypeRunInfo& info : r.runInfos)
+        if (info.bcType < BCT_NONE || info.bcType > BCT_UPCE || info.decision < -1 || info.decision > 1)
+            return "a per-type report line of type " + std::to_string(info.bcType) + " and decision " +
+                   std::to_string(info.decision);
     return "";
 }
 
@@ -131,6 +116,15 @@ inline bool sameResult(const DecodeResult& a, const DecodeResult& b) {
             !sameBits(a.runInfos[i].blur, b.runInfos[i].blur))
             return false;
     return true;
+}
+
+// A grey value that no pixel of the frame holds, or 0xC3 when each does.
+inline uint8_t unusedValue(const std::vector<uint8_t>& pixels) {
+    bool seen[256] = {};
+    for (uint8_t v : pixels) seen[v] = true;
+    for (int v = 0xC3; v < 0xC3 + 256; ++v)
+        if (!seen[v % 256]) return uint8_t(v % 256);
+    return 0xC3;
 }
 
 } // namespace detail
@@ -185,30 +179,48 @@ inline std::string FacadeFuzzer::run(const uint8_t* data, std::size_t size) {
 
     last_ = packedResult;
     std::string fault = checkValidReading(packedResult);
+    if (fault.empty()) fault = checkFields(packedResult, fillRunInfo);
     if (!fault.empty()) return fault;
     const bool refused = width == 0 || height == 0 || cropWidth >= width || which == 3;
     if (refused && !isReset(packedResult)) return "a refused frame gave a result: " + packedResult.barcode;
-    if (!colour && which != 0 && !isReset(packedResult)) return "an HMM facade read a grey frame";
+    if (refused) return "";
+
+    if (!colour && which == 2) {
+        // The HMM algorithm takes a grey frame as the luminance of a colour
+        // one, and the luminance of three equal channels is their value.
+        std::vector<uint8_t> rgba(std::size_t(width) * height * 4);
+        for (std::size_t i = 0; i + 1 < packed.size(); ++i) std::memset(&rgba[4 * i], packed[i], 4);
+        DecodeResult colourResult;
+        facade.decode(rgba.data(), width, height, cropWidth, colourResult, type, rowOffset, curvature,
+                      fillRunInfo);
+        if (!sameResult(packedResult, colourResult))
+            return "the HMM facade read '" + packedResult.barcode + "' in a grey frame and '" +
+                   colourResult.barcode + "' in the same frame in colour";
+    }
     if (!throughView) return "";
 
     // The same pixels in a buffer of a wider stride, padded with a value that
-    // must never be read.
+    // no pixel of the frame holds where there is one (else any), and ending
+    // with the frame's last pixel.
     const uint32_t stride = width + extraStride;
+    const std::size_t viewSize = std::size_t(stride) * (height - 1) + width;
     DecodeResult viewResult;
     if (colour) {
-        std::vector<KiroRGB> buffer(std::size_t(stride) * height + 1, KiroRGB{77, 11, 200});
+        const auto buffer = std::make_unique<KiroRGB[]>(viewSize);
+        std::fill_n(buffer.get(), viewSize, KiroRGB{77, 11, 200});
         for (unsigned y = 0; y < height; ++y)
             for (unsigned x = 0; x < width; ++x) {
                 const uint8_t* p = &packed[(std::size_t(y) * width + x) * 4];
                 buffer[std::size_t(y) * stride + x] = KiroRGB{p[0], p[1], p[2]};
             }
-        const KiroImageView<KiroRGB> view(width, height, stride, buffer.data());
+        const KiroImageView<KiroRGB> view(width, height, stride, buffer.get());
         facade.decode(&view, cropWidth, viewResult, type, rowOffset, curvature, fillRunInfo);
     } else {
-        std::vector<uint8_t> buffer(std::size_t(stride) * height + 1, 0xC3);
+        const auto buffer = std::make_unique<uint8_t[]>(viewSize);
+        std::fill_n(buffer.get(), viewSize, unusedValue(packed));
         for (unsigned y = 0; y < height; ++y)
             std::memcpy(&buffer[std::size_t(y) * stride], &packed[std::size_t(y) * width], width);
-        const KiroImageView<unsigned char> view(width, height, stride, buffer.data());
+        const KiroImageView<unsigned char> view(width, height, stride, buffer.get());
         facade.decode(&view, cropWidth, viewResult, type, rowOffset, curvature, fillRunInfo);
     }
     if (!sameResult(packedResult, viewResult))

@@ -4,7 +4,9 @@
 //
 // facade: rendered barcodes of every type, sharp, blurred and curved, as one
 // repeated row (small inputs that still decode) and one small whole frame,
-// for each facade and path; jni: call sequences of each entry point;
+// for each facade and path; reader: small whole frames of every type, upright
+// and turned, for each algorithm, mode and pixel format; jni: call sequences
+// of each entry point;
 // templates and blur_model: small valid model files.
 #include "../hmm/TinyModels.h"
 #include "../models/ModelFixtures.h"
@@ -66,6 +68,11 @@ Render render(synth::SymbolType type, const char* digits, double blur, double cu
     return r;
 }
 
+// The grey value of an RGB pixel, as the renderer's grey frames take it.
+uint8_t luma(const uint8_t* p) {
+    return uint8_t((299 * p[0] + 587 * p[1] + 114 * p[2] + 500) / 1000);
+}
+
 // The facade input of FacadeFuzzInput.h: header, then pixels (the centre row
 // only when the rows repeat).
 Bytes facadeInput(int facade, bool colour, bool view, bool runInfo, bool repeatRow, int curvatureMode,
@@ -92,7 +99,7 @@ Bytes facadeInput(int facade, bool colour, bool view, bool runInfo, bool repeatR
                 b.insert(b.end(), p, p + 3);
                 b.push_back(0);
             } else {
-                b.push_back(uint8_t((299 * p[0] + 587 * p[1] + 114 * p[2] + 500) / 1000));
+                b.push_back(luma(p));
             }
         }
     return b;
@@ -133,6 +140,66 @@ void facadeSeeds(const std::filesystem::path& dir) {
               facadeInput(0, false, false, false, false, 0, small.frame, 0));
     }
     write(dir, "one-pixel", Bytes{0, 1, 0, 1, 0});
+}
+
+// The reader input of ReaderFuzzInput.h: header, then the frame's pixels in
+// `format` (0 grey, 1 RGB, 2 RGBA, 3 BGRA), packed.
+Bytes readerInput(int algorithm, bool plain, int format, int curvature, int formats, const synth::Frame& f,
+                  int padding) {
+    Bytes b;
+    b.push_back(uint8_t(algorithm | plain << 2 | format << 3 | curvature << 5));
+    b.push_back(uint8_t(formats));
+    put16(b, unsigned(f.width));
+    put16(b, unsigned(f.height));
+    b.push_back(uint8_t(padding));
+    for (int i = 0; i < f.width * f.height; ++i) {
+        const uint8_t* p = &f.pixels[std::size_t(i) * 3];
+        if (format == 0)
+            b.push_back(luma(p));
+        else
+            b.insert(b.end(), p, p + 3);
+    }
+    return b;
+}
+
+void readerSeeds(const std::filesystem::path& dir) {
+    using synth::SymbolType;
+    struct Case {
+        const char* name;
+        SymbolType type;
+        const char* digits;
+        double blur, angle;
+        int algorithm, plain, format, curvature, formats;
+    };
+    const Case cases[] = {
+        {"ean13-scanline-scan-grey", SymbolType::EAN13, "4006381333931", 0.1, 0, 0, 0, 0, 0, 0},
+        {"ean13-turned-hybrid-scan-rgb", SymbolType::EAN13, "5901234123457", 0.1, 30, 1, 0, 1, 0, 0},
+        {"upca-scanline-plain-grey", SymbolType::UPCA, "036000291452", 0.1, 0, 0, 1, 0, 0, 3},
+        {"ean8-hybrid-plain-rgba", SymbolType::EAN8, "55123457", 0.1, 0, 1, 1, 2, 0, 2},
+        {"upce-scanline-scan-bgra", SymbolType::UPCE, "04252614", 0.1, 0, 0, 0, 3, 0, 2},
+        {"blurred-ean13-hmm-plain-rgb", SymbolType::EAN13, "5901234123457", 0.5, 0, 2, 1, 1, 0, 0},
+        {"blurred-ean13-hybrid-scan-grey", SymbolType::EAN13, "4006381333931", 0.5, 0, 1, 0, 0, 0, 1},
+        {"curved-ean13-scanline-scan-grey", SymbolType::EAN13, "4006381333931", 0.1, 0, 0, 0, 0, 1, 0},
+    };
+    for (const Case& c : cases) {
+        synth::RenderSettings s;
+        s.colour = true;
+        s.width = 200;
+        s.height = 120;
+        s.blur = c.blur;
+        s.rotation = c.angle;
+        s.span = c.blur > 0.3 ? 0.8 : 0.6;
+        s.noise = 1.0;
+        const auto symbol = synth::makeSymbol(c.type, c.digits);
+        if (!symbol) continue;
+        const auto f = synth::renderFrame(*symbol, s, 7);
+        if (!f) continue;
+        write(dir, c.name, readerInput(c.algorithm, c.plain, c.format, c.curvature, c.formats, *f, 0));
+        if (c.format == 0)
+            write(dir, std::string(c.name) + "-padded",
+                  readerInput(c.algorithm, c.plain, 0, c.curvature, c.formats, *f, 5));
+    }
+    write(dir, "empty-frame", Bytes{0, 0, 0, 0, 1, 0});
 }
 
 // A size as Reader::size of JniFuzzInput.h reads it: a small value.
@@ -203,6 +270,7 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path dir = argv[1];
     facadeSeeds(dir / "facade");
+    readerSeeds(dir / "reader");
     const Render small = render(synth::SymbolType::EAN13, "4006381333931", 0.1, 0, 80, 40);
     if (small.ok) jniSeeds(dir / "jni", small.frame);
     modelSeeds(dir);
