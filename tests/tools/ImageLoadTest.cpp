@@ -4,7 +4,7 @@
 // with one image and be decoded as another. A file cut short, or whose
 // header claims more pixels than its size can hold, is refused before its
 // pixels are allocated.
-#include "decode/StbImageLoad.h"
+#include "decode/ImageLoad.h"
 #include "ToolRunner.h"
 
 #include <gtest/gtest.h>
