@@ -206,7 +206,7 @@ TEST(ImageLoad, RefusesHeadersClaimingMorePixelsThanTheFileHolds) {
         {"png", hugePng(), "image of 16000 x 16000 pixels is larger than its 97-byte file allows"},
         {"jpeg", hugeJpeg(), "image of 16000 x 16000 pixels is larger than its 29-byte file allows"},
         {"gif", hugeGif(), "image of 16000 x 16000 pixels is larger than its 35-byte file allows"},
-        {"tga", hugeTga(), "truncated TGA file: 100 of 256000000 bytes of pixels"},
+        {"tga", hugeTga(), "not an image file the tools read (PNG, JPEG, BMP, GIF, PGM or PPM)"},
         {"pgm side", bytesOf("P5 99999999999999999999 1 255\n"),
          "image of 1099511627776 x 1 pixels is too large (at most 65535 on a side and 256 megapixels)"},
         {"pgm maximum", bytesOf("P5 1 1 70000\n\x01\x02"), "PGM file with a maximum value over 65535"},
