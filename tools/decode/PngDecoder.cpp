@@ -71,12 +71,15 @@ bool readLayout(PngReader& reader, PngLayout& layout) {
     png_set_chunk_malloc_max(png, maxChunkBytes);
     png_read_info(png, info);
 
-    const int colourType = png_get_color_type(png, info);
-    png_set_strip_16(png);
-    png_set_strip_alpha(png);
+    // Each transformation is set only where it changes something: libpng
+    // runs every one set on every row.
+    const int colourType = png_get_color_type(png, info), depth = png_get_bit_depth(png, info);
+    if (depth == 16) png_set_strip_16(png);
+    // A palette's transparency becomes alpha as it expands.
+    if (colourType & PNG_COLOR_MASK_ALPHA || colourType == PNG_COLOR_TYPE_PALETTE) png_set_strip_alpha(png);
     if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
-    if (colourType == PNG_COLOR_TYPE_GRAY) png_set_expand_gray_1_2_4_to_8(png);
-    png_set_interlace_handling(png);
+    if (colourType == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
+    if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) png_set_interlace_handling(png);
     png_read_update_info(png, info);
 
     layout.width = png_get_image_width(png, info);

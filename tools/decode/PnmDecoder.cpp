@@ -3,7 +3,6 @@
 #include "decode/PnmCheck.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace decodetool {
 
@@ -14,12 +13,12 @@ LoadedImage decodePnm(const ByteView& bytes) {
     image.height = uint32_t(header.height);
     image.channels = header.colour ? 3 : 1;
     const std::size_t count = std::size_t(header.width * header.height) * std::size_t(image.channels);
-    image.pixels.resize(count);
     const unsigned char* in = bytes.data + header.pixelsStart;
     if (header.maxValue == 255) {
-        std::memcpy(image.pixels.data(), in, count);
+        image.pixels.assign(in, in + count);
         return image;
     }
+    image.pixels.resize(count);
     const uint32_t maxValue = uint32_t(header.maxValue);
     for (std::size_t i = 0; i < count; ++i) {
         const uint32_t sample = header.sampleBytes() == 2 ? uint32_t(in[2 * i]) << 8 | in[2 * i + 1] : in[i];
