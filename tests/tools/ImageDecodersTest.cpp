@@ -34,7 +34,8 @@ struct PngLayout {
 };
 
 // Writes a 13 x 9 image of `channels` 8-bit samples (`pixels`) with libpng in
-// `layout`: 16-bit samples repeat each byte, a palette holds every colour.
+// `layout`: 16-bit samples repeat each byte, a palette holds every colour
+// (with the alpha of its first four when interlaced).
 Bytes writePng(const PngLayout& layout, const std::vector<unsigned char>& pixels, int channels) {
     const int width = 13, height = 9;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -70,6 +71,8 @@ Bytes writePng(const PngLayout& layout, const std::vector<unsigned char>& pixels
     if (!palette.empty()) {
         // Only the first 256 colours fit; the image below has fewer.
         png_set_PLTE(png, info, palette.data(), int(palette.size()));
+        const png_byte alpha[] = {0, 128, 255, 7};
+        if (layout.interlaced) png_set_tRNS(png, info, alpha, 4, nullptr);
     }
     png_write_info(png, info);
     std::vector<png_bytep> pointers;
@@ -95,7 +98,8 @@ TEST(ImageDecoders, PngLayoutsGiveTheSamePixels) {
         {"rgb interlaced", PNG_COLOR_TYPE_RGB, 8, true},
         {"rgb 16-bit", PNG_COLOR_TYPE_RGB, 16, true},
         {"rgba 16-bit", PNG_COLOR_TYPE_RGB_ALPHA, 16, false},
-        {"palette", PNG_COLOR_TYPE_PALETTE, 8, true},
+        {"palette", PNG_COLOR_TYPE_PALETTE, 8, false},
+        {"palette with transparency, interlaced", PNG_COLOR_TYPE_PALETTE, 8, true},
     };
     for (const PngLayout& layout : layouts) {
         const int channels = layout.colourType & PNG_COLOR_MASK_COLOR ? 3 : 1;
