@@ -69,6 +69,11 @@ bool readLayout(PngReader& reader, PngLayout& layout) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_user_limits(png, png_uint_32(maxImageSide), png_uint_32(maxImageSide));
     png_set_chunk_malloc_max(png, maxChunkBytes);
+#ifdef PNG_IGNORE_ADLER32
+    // The chunks' CRCs already check the data; zlib's second sum over the
+    // inflated rows costs time for nothing.
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
     png_read_info(png, info);
 
     // Each transformation is set only where it changes something: libpng
