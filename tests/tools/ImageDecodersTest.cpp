@@ -20,8 +20,9 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
+// `count` bytes of `value`, low first; past its four, zeros.
 void appendLe(Bytes& bytes, uint32_t value, int count) {
-    for (int i = 0; i < count; ++i) bytes.push_back((unsigned char)(value >> (8 * i)));
+    for (int i = 0; i < count; ++i) bytes.push_back(i < 4 ? (unsigned char)(value >> (8 * i)) : 0);
 }
 
 // ---- PNG -------------------------------------------------------------------
