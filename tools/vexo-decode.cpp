@@ -14,7 +14,7 @@
 #include "decode/ModelFiles.h"
 #include "ProgressBar.h"
 #include "decode/ReadingReport.h"
-#include "decode/StbImageLoad.h"
+#include "decode/ImageLoad.h"
 
 #include <CLI/CLI.hpp>
 #include <unistd.h>

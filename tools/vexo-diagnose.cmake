@@ -16,5 +16,5 @@ if(TARGET vexo_image_load AND CLI11_FOUND AND nlohmann_json_FOUND)
     VEXO_SOURCE_MODELS_DIR="${PROJECT_SOURCE_DIR}/data/models"
     VEXO_INSTALLED_MODELS_DIR="${vexo_diagnose_models_from_bin}")
 else()
-  message(STATUS "vexo-diagnose needs libstb-dev, libcli11-dev and nlohmann-json3-dev: not built")
+  message(STATUS "vexo-diagnose needs vexo-decode's image reader, libcli11-dev and nlohmann-json3-dev: not built")
 endif()

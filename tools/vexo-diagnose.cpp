@@ -13,7 +13,7 @@
 
 #include "LogToStderr.h"
 #include "decode/ModelFiles.h"
-#include "decode/StbImageLoad.h"
+#include "decode/ImageLoad.h"
 #include "diagnose/Diagnose.h"
 #include "diagnose/Report.h"
 

@@ -11,7 +11,7 @@
 // densest format codes in a byte (deflate's 1032 to 1 at one bit a pixel), so
 // that a small file never makes the reader allocate a huge image.
 
-#include "decode/StbImageLoad.h"
+#include "decode/ImageLoad.h"
 
 #include <cstdint>
 #include <string>

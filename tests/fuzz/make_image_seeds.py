@@ -2,7 +2,7 @@
 """Writes the seed corpus of fuzz_image: samples/ean13.png made small and
 saved in every format and variant the tools read (PNG grey, RGB, RGBA,
 palette and one-bit; JPEG baseline, progressive and grey; GIF; BMP 24-bit,
-8-bit and RLE; PGM, PPM; TGA), each file a few kilobytes.
+8-bit and RLE; PGM, PPM), each file a few kilobytes.
 
     /usr/bin/python3 tests/fuzz/make_image_seeds.py tests/fuzz/corpus/image
 """
@@ -67,7 +67,6 @@ def main():
     files["rle8.bmp"] = rle8(grey.convert("P"))
     save("grey.pgm", grey, "PPM")
     save("rgb.ppm", rgb.resize((48, 20)), "PPM")
-    save("rgb.tga", rgb.resize((48, 20)), "TGA")
     for name, data in sorted(files.items()):
         with open(os.path.join(out, name), "wb") as f:
             f.write(data)

@@ -2,7 +2,7 @@
 // tool's own reader: the same image written with RLE8, RLE4 and without
 // compression reads the same, and a stream that ends early or runs outside
 // its image is refused or clipped, never read past.
-#include "decode/StbImageLoad.h"
+#include "decode/ImageLoad.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // with one image and be decoded as another. A file cut short, or whose
 // header claims more pixels than its size can hold, is refused before its
 // pixels are allocated.
-#include "decode/StbImageLoad.h"
+#include "decode/ImageLoad.h"
 #include "ToolRunner.h"
 
 #include <gtest/gtest.h>
@@ -35,8 +35,10 @@ void serve(const std::string& fifo, const std::string& first, const std::string&
         int fd = -1;
         for (int tries = 0; tries < 100 && fd < 0; ++tries) {
             fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-            if (fd < 0 && errno == ENXIO) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            else if (fd < 0) return;
+            if (fd < 0 && errno == ENXIO)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            else if (fd < 0)
+                return;
         }
         if (fd < 0) return;
         fcntl(fd, F_SETFL, 0); // blocking from here, so that the whole image goes
@@ -67,7 +69,9 @@ Bytes readBytes(const std::string& path) {
     return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+Bytes bytesOf(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
 
 // `count` bytes of `value`, low first; past its four, zeros.
 void appendLe(Bytes& bytes, uint32_t value, int count) {
@@ -107,7 +111,8 @@ TEST(ImageLoad, RefusesEveryFormatCutShort) {
         if (!jpeg) {
             ASSERT_TRUE(tooltest::writeImage(path, gradient(c.channels))) << c.name;
         }
-        const Bytes whole = readBytes(jpeg ? std::string(VEXO_SOURCE_DIR) + "/tests/tools/data/ean13.jpg" : path);
+        const Bytes whole =
+            readBytes(jpeg ? std::string(VEXO_SOURCE_DIR) + "/tests/tools/data/ean13.jpg" : path);
         ASSERT_GT(whole.size(), 100u) << c.name;
 
         std::string error;
@@ -119,9 +124,10 @@ TEST(ImageLoad, RefusesEveryFormatCutShort) {
             EXPECT_EQ(error.rfind(c.problem, 0), 0u) << c.name << " cut to " << length << ": " << error;
         }
         const std::string cutPath = scratch.path(std::string("cut-") + c.name);
-        ASSERT_TRUE(tooltest::writeFile(cutPath, std::string(whole.begin(), whole.begin() + whole.size() / 2)));
-        const tooltest::RunResult run = tooltest::runTool("vexo-decode", {"--algorithm", "scanline", cutPath},
-                                                          scratch.root());
+        ASSERT_TRUE(
+            tooltest::writeFile(cutPath, std::string(whole.begin(), whole.begin() + whole.size() / 2)));
+        const tooltest::RunResult run =
+            tooltest::runTool("vexo-decode", {"--algorithm", "scanline", cutPath}, scratch.root());
         EXPECT_EQ(run.status, 2) << c.name;
         EXPECT_NE(run.err.find(c.problem), std::string::npos) << run.err;
     }
@@ -142,7 +148,8 @@ Bytes hugePng() {
     appendBe(header, 16000, 4);
     appendBe(header, 16000, 4);
     header.insert(header.end(), {8, 0, 0, 0, 0});
-    for (const Bytes& chunk : {pngChunk("IHDR", header), pngChunk("IDAT", Bytes(40, 0)), pngChunk("IEND", {})})
+    for (const Bytes& chunk :
+         {pngChunk("IHDR", header), pngChunk("IDAT", Bytes(40, 0)), pngChunk("IEND", {})})
         png.insert(png.end(), chunk.begin(), chunk.end());
     return png;
 }
@@ -155,14 +162,15 @@ Bytes hugeJpeg() {
     return jpeg;
 }
 
-Bytes hugeGif() {
+// A 16000 x 16000 GIF whose first frame is `frameSide` pixels square.
+Bytes hugeGif(uint32_t frameSide) {
     Bytes gif = bytesOf("GIF89a");
     appendLe(gif, 16000, 2);
     appendLe(gif, 16000, 2);
     gif.insert(gif.end(), {0x80, 0, 0, 0, 0, 0, 255, 255, 255, ','});
     appendLe(gif, 0, 4);
-    appendLe(gif, 1, 2);
-    appendLe(gif, 1, 2);
+    appendLe(gif, frameSide, 2);
+    appendLe(gif, frameSide, 2);
     gif.insert(gif.end(), {0, 2, 2, 0x4C, 0x01, 0, ';'}); // one pixel: clear, 0, end
     return gif;
 }
@@ -205,8 +213,10 @@ TEST(ImageLoad, RefusesHeadersClaimingMorePixelsThanTheFileHolds) {
         {"bmp", hugeBmp(), "truncated BMP file: 100 of 768000000 bytes of pixels"},
         {"png", hugePng(), "image of 16000 x 16000 pixels is larger than its 97-byte file allows"},
         {"jpeg", hugeJpeg(), "image of 16000 x 16000 pixels is larger than its 29-byte file allows"},
-        {"gif", hugeGif(), "image of 16000 x 16000 pixels is larger than its 35-byte file allows"},
-        {"tga", hugeTga(), "truncated TGA file: 100 of 256000000 bytes of pixels"},
+        {"gif", hugeGif(16000), "image of 16000 x 16000 pixels is larger than its 35-byte file allows"},
+        {"gif frame", hugeGif(1),
+         "GIF file whose first frame covers under a quarter of its 16000 x 16000 image"},
+        {"tga", hugeTga(), "not an image file the tools read (PNG, JPEG, BMP, GIF, PGM or PPM)"},
         {"pgm side", bytesOf("P5 99999999999999999999 1 255\n"),
          "image of 1099511627776 x 1 pixels is too large (at most 65535 on a side and 256 megapixels)"},
         {"pgm maximum", bytesOf("P5 1 1 70000\n\x01\x02"), "PGM file with a maximum value over 65535"},

@@ -6,7 +6,7 @@
 // reading left over from the frame before would differ), and no photo may
 // read as another number than its own. Run under the sanitizer build, a
 // stale size shows as an out-of-bounds report.
-#include "decode/StbImageLoad.h"
+#include "decode/ImageLoad.h"
 #include "vexo/Reader.h"
 
 #include <gtest/gtest.h>

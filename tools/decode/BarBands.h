@@ -4,7 +4,7 @@
 // lost when that band crosses the digits printed under the bars or the
 // background beside the label.
 
-#include "decode/StbImageLoad.h"
+#include "decode/ImageLoad.h"
 
 #include <vector>
 

@@ -12,13 +12,29 @@ namespace {
 // leaves most of its image so is refused with the hostile ones.
 constexpr uint64_t rlePixelsPerByte = 128;
 
-bool knownInfoSize(uint32_t size) {
-    return size == 12 || size == 40 || size == 56 || size == 108 || size == 124;
+// Bit fields follow a 40- or 56-byte info header and lie inside a larger
+// one; without them 16-bit pixels are 5-5-5 and 32-bit ones 8-8-8.
+void readMasks(const ByteView& bytes, BmpHeader& header) {
+    if (header.compression == BmpHeader::bitfields) {
+        header.redMask = bytes.le32(54);
+        header.greenMask = bytes.le32(58);
+        header.blueMask = bytes.le32(62);
+    } else if (header.bitsPerPixel == 16) {
+        header.redMask = 31u << 10;
+        header.greenMask = 31u << 5;
+        header.blueMask = 31u;
+    } else if (header.bitsPerPixel == 32) {
+        header.redMask = 0xFFu << 16;
+        header.greenMask = 0xFFu << 8;
+        header.blueMask = 0xFFu;
+    }
 }
 
 } // namespace
 
-bool isBmp(const ByteView& bytes) { return bytes.startsWith("BM", 2); }
+bool isBmp(const ByteView& bytes) {
+    return bytes.startsWith("BM", 2);
+}
 
 std::optional<BmpHeader> readBmpHeader(const ByteView& bytes, std::string& error) {
     if (!bytes.has(0, 18)) {
@@ -28,7 +44,7 @@ std::optional<BmpHeader> readBmpHeader(const ByteView& bytes, std::string& error
     BmpHeader header;
     header.pixelsOffset = bytes.le32(10);
     header.infoSize = bytes.le32(14);
-    if (!knownInfoSize(header.infoSize)) return header;
+    if (!header.knownInfoSize()) return header;
     if (!bytes.has(14, header.infoSize)) {
         error = "truncated BMP file: it ends inside its header";
         return std::nullopt;
@@ -48,11 +64,12 @@ std::optional<BmpHeader> readBmpHeader(const ByteView& bytes, std::string& error
     header.bitsPerPixel = bytes.le16(28);
     header.compression = bytes.le32(30);
     header.coloursUsed = bytes.le32(46);
+    readMasks(bytes, header);
     return header;
 }
 
 std::string bmpProblem(const ByteView& bytes, const BmpHeader& header) {
-    if (!knownInfoSize(header.infoSize)) return {};
+    if (!header.knownInfoSize()) return {};
     if (std::string problem = imageSizeProblem(header.width, header.height); !problem.empty()) return problem;
     const uint64_t present = header.pixelsOffset < bytes.size ? bytes.size - header.pixelsOffset : 0;
     if (header.isRle()) return fileSizeProblem(header.width, header.height, present, rlePixelsPerByte);

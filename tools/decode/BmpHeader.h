@@ -1,6 +1,6 @@
 #pragma once
-// The file and info headers of a BMP file: what the tools need to check an
-// uncompressed file's length and to decode an RLE-compressed one.
+// The file and info headers of a BMP file: what the tools need to check a
+// file's length and to decode its pixels.
 
 #include "decode/ByteView.h"
 
@@ -24,19 +24,27 @@ struct BmpHeader {
     uint32_t bitsPerPixel = 0;
     uint32_t compression = rgb;
     uint32_t coloursUsed = 0;
+    // Where red, green and blue lie in a 16- or 32-bit pixel: the file's
+    // bit fields, or the format's defaults.
+    uint32_t redMask = 0, greenMask = 0, blueMask = 0;
 
+    // The info header's size is one of the five the format has.
+    bool knownInfoSize() const {
+        return infoSize == 12 || infoSize == 40 || infoSize == 56 || infoSize == 108 || infoSize == 124;
+    }
     bool isRle() const { return compression == rle8 || compression == rle4; }
     // Bytes of one row of uncompressed pixels, padded to 4 bytes.
     uint64_t rowBytes() const { return (width * bitsPerPixel + 31) / 32 * 4; }
-    // Where the colour table starts.
+    // Where the colour table starts, and the bytes of each of its entries.
     std::size_t paletteStart() const { return 14 + std::size_t(infoSize); }
+    std::size_t paletteEntryBytes() const { return infoSize == 12 ? 3 : 4; }
 };
 
 bool isBmp(const ByteView& bytes);
 
 // The header, or nothing with the problem in `error` when the file ends
-// inside it. A kind of info header the reader does not know is returned as
-// found (with no size), for the image reader to refuse in its own words.
+// inside it. A kind of info header the format does not have is returned as
+// found (with no size), for the reader to refuse.
 std::optional<BmpHeader> readBmpHeader(const ByteView& bytes, std::string& error);
 
 // Empty when an uncompressed file holds all its pixels, or an RLE file is

@@ -4,7 +4,7 @@
 // for an uncompressed file with a colour table.
 
 #include "decode/BmpHeader.h"
-#include "decode/StbImageLoad.h"
+#include "decode/ImageLoad.h"
 
 #include <optional>
 #include <string>

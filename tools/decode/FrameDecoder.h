@@ -3,7 +3,7 @@
 // bands and turns until a valid reading.
 
 #include "api/VexoBarcodeDecoder.h"
-#include "decode/StbImageLoad.h"
+#include "decode/ImageLoad.h"
 #include "scan/BarcodeScanner.h"
 
 #include <memory>

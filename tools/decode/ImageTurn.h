@@ -1,6 +1,6 @@
 #pragma once
 
-#include "decode/StbImageLoad.h"
+#include "decode/ImageLoad.h"
 
 namespace decodetool {
 

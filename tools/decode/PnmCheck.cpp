@@ -9,12 +9,13 @@ namespace decodetool {
 
 namespace {
 
-bool isSpace(unsigned c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-bool isDigit(unsigned c) { return c >= '0' && c <= '9'; }
+bool isSpace(unsigned c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+bool isDigit(unsigned c) {
+    return c >= '0' && c <= '9';
+}
 
-// Walks the header's numbers with the grammar of stb's reader: white space
-// and '#' comments between them, and one byte (the white space after the
-// last number) before the pixels.
 class PnmHeaderReader {
 public:
     explicit PnmHeaderReader(const ByteView& bytes) : bytes(bytes) {}
@@ -49,21 +50,30 @@ private:
 
 } // namespace
 
-bool isPnm(const ByteView& bytes) { return bytes.startsWith("P5", 2) || bytes.startsWith("P6", 2); }
+bool isPnm(const ByteView& bytes) {
+    return bytes.startsWith("P5", 2) || bytes.startsWith("P6", 2);
+}
+
+PnmHeader readPnmHeader(const ByteView& bytes) {
+    PnmHeaderReader reader(bytes);
+    PnmHeader header;
+    header.colour = bytes.u8(1) == '6';
+    header.width = reader.number();
+    header.height = reader.number();
+    header.maxValue = reader.number();
+    header.pixelsStart = reader.pixelsStart();
+    return header;
+}
 
 std::string pnmProblem(const ByteView& bytes) {
-    const bool colour = bytes.u8(1) == '6';
-    const char* name = colour ? "PPM" : "PGM";
-    PnmHeaderReader header(bytes);
-    const uint64_t width = header.number();
-    const uint64_t height = header.number();
-    const uint64_t maxValue = header.number();
-    if (std::string problem = imageSizeProblem(width, height); !problem.empty()) return problem;
-    if (maxValue > 65535) return std::string(name) + " file with a maximum value over 65535";
+    const PnmHeader header = readPnmHeader(bytes);
+    const char* name = header.colour ? "PPM" : "PGM";
+    if (std::string problem = imageSizeProblem(header.width, header.height); !problem.empty()) return problem;
+    if (header.maxValue > 65535) return std::string(name) + " file with a maximum value over 65535";
+    if (header.maxValue == 0) return std::string(name) + " file with a maximum value of 0";
 
-    const uint64_t sampleBytes = maxValue > 255 ? 2 : 1;
-    const uint64_t needed = width * height * (colour ? 3 : 1) * sampleBytes;
-    const uint64_t present = bytes.size - header.pixelsStart();
+    const uint64_t needed = header.width * header.height * (header.colour ? 3 : 1) * header.sampleBytes();
+    const uint64_t present = bytes.size - header.pixelsStart;
     if (present >= needed) return {};
     return "truncated " + std::string(name) + " file: " + std::to_string(present) + " of " +
            std::to_string(needed) + " bytes of pixels";

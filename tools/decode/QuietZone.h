@@ -4,7 +4,7 @@
 // half of a UPC-A as an EAN-8), which the decoder cannot tell, as it sees
 // nothing beyond the window.
 
-#include "decode/StbImageLoad.h"
+#include "decode/ImageLoad.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 
 #include "diagnose/Diagnosis.h"
 #include "diagnose/Settings.h"
-#include "decode/StbImageLoad.h"
+#include "decode/ImageLoad.h"
 
 #include <optional>
 #include <string>

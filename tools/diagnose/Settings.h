@@ -2,7 +2,7 @@
 // What a diagnosis is asked to do, and the colour frame it works on.
 
 #include "api/DecodeAlgorithm.h"
-#include "decode/StbImageLoad.h"
+#include "decode/ImageLoad.h"
 #include "image/KiroImageView.h"
 #include "image/KiroPixel.h"
 

@@ -1,6 +1,6 @@
 #include "resulthash/Corpus.h"
 
-#include "decode/StbImageLoad.h"
+#include "decode/ImageLoad.h"
 #include "synth/ClutterRenderer.h"
 #include "synth/FrameRenderer.h"
 #include "synth/Random.h"
