@@ -49,9 +49,6 @@ std::string gifProblem(const ByteView& bytes) {
     if (!bytes.has(0, 13)) return truncated;
     const uint64_t width = bytes.le16(6), height = bytes.le16(8);
     if (std::string problem = imageSizeProblem(width, height); !problem.empty()) return problem;
-    // The canvas is held to the file's size whatever follows the header.
-    if (std::string problem = fileSizeProblem(width, height, bytes.size, gifPixelsPerByte); !problem.empty())
-        return problem;
 
     std::size_t at = 13 + colourTableBytes(bytes.u8(10));
     uint64_t frameArea = 0;
@@ -67,14 +64,17 @@ std::string gifProblem(const ByteView& bytes) {
             if (at == 0) return truncated;
             break;
         } else {
-            return {}; // a trailer or a stray byte: left for the image reader to refuse
+            // A trailer or a stray byte before any frame: left for the image
+            // reader to refuse, unless the canvas is already more than the
+            // file could fill.
+            return fileSizeProblem(width, height, bytes.size, gifPixelsPerByte);
         }
         if (at == 0) return truncated;
     }
     if (frameArea * maxCanvasPerFrame < width * height)
         return "GIF file whose first frame covers under a quarter of its " + std::to_string(width) + " x " +
                std::to_string(height) + " image";
-    return {};
+    return fileSizeProblem(width, height, bytes.size, gifPixelsPerByte);
 }
 
 } // namespace decodetool
