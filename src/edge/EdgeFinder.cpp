@@ -1,0 +1,193 @@
+#include "edge/EdgeFinder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace vexo::edge {
+
+namespace {
+
+// Samples a block of the contrast map; the contrast at a sample is the grey
+// range of its block and the two blocks on either side.
+constexpr std::size_t kBlock = 16;
+constexpr int kBlockReach = 2;
+constexpr float kClamp = 1e7f;
+// Samples this fraction of an edge's step from its middle level or nearer
+// are fitted to place it.
+constexpr float kFitBand = 0.2f;
+// The threshold of blocks where the contrast is the noise's.
+constexpr float kGated = std::numeric_limits<float>::max();
+
+} // namespace
+
+void EdgeFinder::computeThresholds(std::size_t count) {
+    const std::size_t blocks = (count + kBlock - 1) / kBlock;
+    blockMin_.resize(blocks);
+    blockMax_.resize(blocks);
+    threshold_.resize(blocks);
+    // The noise: the mean difference of neighbouring samples in the flattest
+    // whole block, about half the noise's sigma on a blank area (and less
+    // where there is none, so that it never hides a symbol).
+    float noise = std::numeric_limits<float>::max();
+    for (std::size_t b = 0; b < blocks; ++b) {
+        const std::size_t end = std::min(count, (b + 1) * kBlock);
+        float lo = clean_[b * kBlock], hi = lo, diffs = 0.0f;
+        for (std::size_t i = b * kBlock + 1; i < end; ++i) {
+            lo = std::min(lo, clean_[i]);
+            hi = std::max(hi, clean_[i]);
+            diffs += std::fabs(clean_[i] - clean_[i - 1]);
+        }
+        blockMin_[b] = lo;
+        blockMax_[b] = hi;
+        if (end - b * kBlock == kBlock) noise = std::min(noise, diffs / float(kBlock - 1));
+    }
+    if (noise == std::numeric_limits<float>::max()) noise = 0.0f;
+    const float minStep = std::isfinite(options_.minStep) ? std::max(options_.minStep, 1e-3f) : 6.0f;
+    const float relative =
+        std::isfinite(options_.relativeStep) ? std::clamp(options_.relativeStep, 0.0f, 1.0f) : 0.15f;
+    // A profile without a blank block (bars end to end, say) has no noise
+    // estimate to trust: the gate stops at maxGate.
+    const auto factor = [](float f, float fallback) {
+        return std::isfinite(f) ? std::max(f, 0.0f) : fallback;
+    };
+    const float maxGate = factor(options_.maxGate, 32.0f);
+    const float gate = std::min(factor(options_.noiseGate, 14.0f) * noise, maxGate);
+    const float floor = std::max(minStep, std::min(factor(options_.noiseStep, 8.0f) * noise, maxGate));
+    for (std::size_t b = 0; b < blocks; ++b) {
+        const std::size_t first = b >= std::size_t(kBlockReach) ? b - kBlockReach : 0;
+        const std::size_t last = std::min(blocks - 1, b + kBlockReach);
+        float lo = blockMin_[first], hi = blockMax_[first];
+        for (std::size_t j = first + 1; j <= last; ++j) {
+            lo = std::min(lo, blockMin_[j]);
+            hi = std::max(hi, blockMax_[j]);
+        }
+        const float contrast = hi - lo;
+        threshold_[b] = contrast < gate ? kGated : std::max(floor, relative * contrast);
+    }
+}
+
+// The edge between the extremes at samples `from` and `to`: where the
+// profile crosses the level halfway between them. The crossing taken is
+// the one nearest the steepest step (noise may add others), and it is
+// placed on a line fitted to the samples within a fifth of the step of
+// that level, so that noise on a wide, blurred edge averages out while a
+// sharp edge keeps the two samples around it.
+void EdgeFinder::addEdge(std::size_t from, std::size_t to, float step, EdgeList& out) const {
+    const float* v = clean_.data();
+    const float level = 0.5f * (v[from] + v[to]);
+    const float band = kFitBand * std::fabs(v[from] - v[to]);
+    const float sign = v[to] > v[from] ? 1.0f : -1.0f;
+    std::size_t steepest = from;
+    float slope = sign * (v[from + 1] - v[from]);
+    for (std::size_t k = from + 1; k < to; ++k)
+        if (sign * (v[k + 1] - v[k]) > slope) slope = sign * (v[k + 1] - v[k]), steepest = k;
+    // The crossing between samples c and c + 1 nearest the steepest step.
+    std::size_t c = steepest;
+    std::size_t distance = std::numeric_limits<std::size_t>::max();
+    for (std::size_t k = from; k < to; ++k) {
+        if ((v[k] < level) == (v[k + 1] < level)) continue;
+        const std::size_t d = k > steepest ? k - steepest : steepest - k;
+        if (d < distance) distance = d, c = k;
+    }
+    double pos = double(c) + 1.0;
+    if (v[c] != v[c + 1]) pos = double(c) + 0.5 + double(v[c] - level) / double(v[c] - v[c + 1]);
+
+    std::size_t lo = c, hi = c + 1;
+    while (lo > from && std::fabs(v[lo - 1] - level) < band) --lo;
+    while (hi < to && std::fabs(v[hi + 1] - level) < band) ++hi;
+    if (hi - lo >= 2) {
+        // Least squares line through the samples at their centres.
+        double n = 0.0, sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
+        for (std::size_t k = lo; k <= hi; ++k) {
+            const double x = double(k - lo) + 0.5, y = v[k];
+            n += 1.0, sx += x, sy += y, sxx += x * x, sxy += x * y;
+        }
+        const double den = n * sxx - sx * sx;
+        const double q = (n * sxy - sx * sy) / den;
+        if (den > 0.0 && q * sign > 0.0) {
+            const double fitted = double(lo) + (level - (sy - q * sx) / n) / q;
+            if (fitted >= double(lo) && fitted <= double(hi) + 1.0) pos = fitted;
+        }
+    }
+    out.pos.push_back(pos);
+    out.step.push_back(step);
+}
+
+void EdgeFinder::find(const float* profile, std::size_t count, EdgeList& out) {
+    out.clear();
+    out.length = double(count);
+    if (!profile || count < 2 || count > kMaxProfileSamples) return;
+    clean_.resize(count);
+    // Non-finite samples take the value before them (the first finite one at
+    // the start), so that a lost sample reads as no change.
+    float held = 0.0f;
+    for (std::size_t i = 0; i < count; ++i)
+        if (std::isfinite(profile[i])) {
+            held = profile[i];
+            break;
+        }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (std::isfinite(profile[i])) held = std::clamp(profile[i], -kClamp, kClamp);
+        clean_[i] = held;
+    }
+    computeThresholds(count);
+    const float* v = clean_.data();
+
+    // Extremes confirmed once the profile has moved the threshold away from
+    // them; an edge lies between each confirmed extreme and the next.
+    int state = 0; // +1 after a confirmed minimum, -1 after a maximum
+    std::size_t hiI = 0, loI = 0, lastI = 0;
+    float hiV = v[0], loV = v[0], lastV = v[0];
+    const auto closeStep = [&] {
+        if (state > 0 && hiI > lastI) addEdge(lastI, hiI, hiV - lastV, out);
+        if (state < 0 && loI > lastI) addEdge(lastI, loI, lastV - loV, out);
+        state = 0;
+    };
+    for (std::size_t i = 1; i < count; ++i) {
+        const float x = v[i];
+        const float threshold = threshold_[i / kBlock];
+        if (threshold == kGated) {
+            // Nothing but noise here: it closes the step under way, and the
+            // extreme the next edge starts from is its last sample, on the
+            // side the last edge left.
+            closeStep();
+            if (out.pos.empty())
+                state = 0, hiI = loI = i, hiV = loV = x;
+            else if (out.falling(out.size() - 1))
+                state = 1, lastI = hiI = i, lastV = hiV = x;
+            else
+                state = -1, lastI = loI = i, lastV = loV = x;
+            continue;
+        }
+        if (state == 0) {
+            if (x > hiV) hiV = x, hiI = i;
+            if (x < loV) loV = x, loI = i;
+            const bool fromMin = x - loV >= threshold, fromMax = hiV - x >= threshold;
+            if (fromMin && (!fromMax || loI < hiI)) {
+                state = 1, lastI = loI, lastV = loV, hiV = x, hiI = i;
+                out.firstFalling = false;
+            } else if (fromMax) {
+                state = -1, lastI = hiI, lastV = hiV, loV = x, loI = i;
+            }
+        } else if (state > 0) {
+            if (x > hiV) {
+                hiV = x, hiI = i;
+            } else if (hiV - x >= threshold) {
+                addEdge(lastI, hiI, hiV - lastV, out);
+                state = -1, lastI = hiI, lastV = hiV, loV = x, loI = i;
+            }
+        } else {
+            if (x < loV) {
+                loV = x, loI = i;
+            } else if (x - loV >= threshold) {
+                addEdge(lastI, loI, lastV - loV, out);
+                state = 1, lastI = loI, lastV = loV, hiV = x, hiI = i;
+            }
+        }
+    }
+    // The profile's end closes the last step.
+    closeStep();
+}
+
+} // namespace vexo::edge

@@ -1,0 +1,284 @@
+#include "edge/UpcEanLineReader.h"
+
+#include "edge/AddOnReader.h"
+#include "edge/Parity.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vexo::edge {
+
+namespace {
+
+// Edges from the start guard's first bar to the end guard's last bar; the
+// characters after the start guard open with a space, those after the middle
+// guard with a bar.
+struct Layout {
+    BCTypes type;
+    int left, right;
+    int edges;
+};
+constexpr Layout kLayouts[] = {{BCT_EAN13, 6, 6, 60}, {BCT_EAN8, 4, 4, 44}, {BCT_UPCE, 6, 0, 34}};
+constexpr int kMaxCharacters = 12;
+
+constexpr uint8_t kGuard[] = {1, 1, 1};
+constexpr uint8_t kMiddle[] = {1, 1, 1, 1, 1};
+constexpr uint8_t kUpceEnd[] = {1, 1, 1, 1, 1, 1};
+
+// Largest ratio between the modules of neighbouring characters.
+constexpr double kModuleRatio = 1.2;
+// An edge counts as the end of a quiet zone when its step is at least this
+// fraction of the mean step of the guard next to it.
+constexpr float kRealStepFraction = 0.3f;
+// After an add-on the symbology asks 5 light modules.
+constexpr double kAddOnQuiet = 5.0;
+
+bool closeModules(double a, double b) {
+    return a < b * kModuleRatio && b < a * kModuleRatio;
+}
+
+// The check digit of an EAN/UPC number (its last digit) holds: weight 3 on
+// the digit before it, alternating with 1 leftwards.
+bool checkDigitHolds(const char* digits, int count) {
+    int sum = 0;
+    for (int j = 0; j + 1 < count; ++j) sum += (digits[count - 2 - j] - '0') * (j % 2 == 0 ? 3 : 1);
+    return (10 - sum % 10) % 10 == digits[count - 1] - '0';
+}
+
+// The UPC-A number (11 digits and the check digit) that a UPC-E number
+// system, six digits and check digit stand for.
+void expandUpce(const char* upce, char* upca) {
+    const char* d = upce + 1;
+    char* out = upca;
+    *out++ = upce[0];
+    const auto put = [&](const char* s, int n) {
+        for (int i = 0; i < n; ++i) *out++ = s[i];
+    };
+    const auto zeros = [&](int n) {
+        for (int i = 0; i < n; ++i) *out++ = '0';
+    };
+    switch (d[5]) {
+    case '0':
+    case '1':
+    case '2':
+        put(d, 2), put(d + 5, 1), zeros(4), put(d + 2, 3);
+        break;
+    case '3':
+        put(d, 3), zeros(5), put(d + 3, 2);
+        break;
+    case '4':
+        put(d, 4), zeros(5), put(d + 4, 1);
+        break;
+    default:
+        put(d, 5), zeros(4), put(d + 5, 1);
+        break;
+    }
+    *out = upce[7];
+}
+
+// The bars and spaces of the guards, all one module wide: an estimate of the
+// ink spread, and a check of each against it.
+struct SpreadSums {
+    double bars = 0.0, spaces = 0.0;
+    int barCount = 0, spaceCount = 0;
+    void add(const double* e, int count, bool barFirst, double module) {
+        for (int i = 0; i < count; ++i) {
+            const double w = (e[i + 1] - e[i]) / module;
+            if ((i % 2 == 0) == barFirst)
+                bars += w, ++barCount;
+            else
+                spaces += w, ++spaceCount;
+        }
+    }
+    // Half the difference of the mean bar and space: bars are 1 + spread
+    // modules wide and spaces 1 - spread.
+    double spread() const { return std::clamp(0.5 * (bars / barCount - spaces / spaceCount), -0.5, 0.5); }
+    bool fits(const double* e, int count, bool barFirst, double module, double spread,
+              double tolerance) const {
+        for (int i = 0; i < count; ++i) {
+            const double w = (e[i + 1] - e[i]) / module + ((i % 2 == 0) == barFirst ? -spread : spread);
+            if (!(std::fabs(w - 1.0) <= tolerance)) return false;
+        }
+        return true;
+    }
+};
+
+float meanStep(const EdgeList& edges, int first, int count) {
+    float sum = 0.0f;
+    for (int i = first; i < first + count; ++i) sum += edges.step[i];
+    return sum / float(count);
+}
+
+} // namespace
+
+UpcEanLineReader::UpcEanLineReader(const LineReaderOptions& options)
+    : options_(options), finder_(options.edges) {}
+
+bool UpcEanLineReader::readSymbolAt(const EdgeList& edges, int first, int layoutIndex,
+                                    LineReading& reading) const {
+    const Layout& layout = kLayouts[layoutIndex];
+    if (first + layout.edges > edges.size()) return false;
+    const double* x = edges.pos.data() + first;
+    const DigitTolerance& tolerance = options_.tolerance;
+    const int characters = layout.left + layout.right;
+
+    // Where each character opens, and the middle and end guards.
+    int at[kMaxCharacters];
+    int o = 3;
+    for (int i = 0; i < layout.left; ++i, o += 4) at[i] = o;
+    const int middle = o;
+    if (layout.right > 0) o += 5;
+    for (int i = layout.left; i < characters; ++i, o += 4) at[i] = o;
+    const int endGuard = o;
+    const int endElements = layout.right > 0 ? 3 : 6;
+
+    // The guards and character widths first: they reject most edges cheaply.
+    double module[kMaxCharacters];
+    for (int i = 0; i < characters; ++i) {
+        module[i] = (x[at[i] + 4] - x[at[i]]) / 7.0;
+        if (i == 0 && !patternFits(x, kGuard, 3, module[0], tolerance.pair)) return false;
+        if (i > 0 && !closeModules(module[i], module[i - 1])) return false;
+    }
+    const double middleModule =
+        layout.right > 0 ? 0.5 * (module[layout.left - 1] + module[layout.left]) : 0.0;
+    if (layout.right > 0 && !patternFits(x + middle, kMiddle, 5, middleModule, tolerance.pair)) return false;
+    const double lastModule = module[characters - 1];
+    if (!patternFits(x + endGuard, layout.right > 0 ? kGuard : kUpceEnd, endElements, lastModule,
+                     tolerance.pair))
+        return false;
+
+    // The characters by their similar-edge distances; the ink spread from
+    // the bars of those without a twin (or from the guards when all have one),
+    // then the twins and every element's width.
+    DigitCandidate candidates[kMaxCharacters];
+    double excess = 0.0;
+    int sure = 0;
+    for (int i = 0; i < characters; ++i) {
+        candidates[i] = classifyDigit(x + at[i], i >= layout.left, tolerance.pair);
+        if (candidates[i].digit < 0) return false;
+        if (candidates[i].twin < 0) excess += candidates[i].barExcess, ++sure;
+    }
+    SpreadSums guards;
+    guards.add(x, 3, true, module[0]);
+    if (layout.right > 0) guards.add(x + middle, 5, false, middleModule);
+    guards.add(x + endGuard, endElements, layout.right > 0, lastModule);
+    const double spread = sure > 0 ? std::clamp(0.5 * excess / sure, -0.5, 0.5) : guards.spread();
+    if (!guards.fits(x, 3, true, module[0], spread, tolerance.element) ||
+        (layout.right > 0 && !guards.fits(x + middle, 5, false, middleModule, spread, tolerance.element)) ||
+        !guards.fits(x + endGuard, endElements, layout.right > 0, lastModule, spread, tolerance.element))
+        return false;
+
+    char digits[kMaxCharacters + 1];
+    unsigned sets = 0;
+    for (int i = 0; i < characters; ++i) {
+        const DigitRead read = finishDigit(x + at[i], i >= layout.left, candidates[i], spread, tolerance);
+        if (read.digit < 0) return false;
+        digits[i] = char('0' + read.digit);
+        if (i < layout.left) sets = (sets << 1) | (read.set == CharSet::G ? 1u : 0u);
+    }
+
+    // The digits the sets carry, and the check digit.
+    char text[14];
+    int length = 0;
+    BCTypes type = layout.type;
+    if (layout.type == BCT_EAN13) {
+        const int lead = firstDigitFor(sets);
+        if (lead < 0) return false;
+        text[0] = char('0' + lead);
+        std::copy(digits, digits + 12, text + 1);
+        if (!checkDigitHolds(text, 13)) return false;
+        type = lead == 0 ? BCT_UPCA : BCT_EAN13;
+        length = 13;
+    } else if (layout.type == BCT_EAN8) {
+        if (sets != 0) return false;
+        std::copy(digits, digits + 8, text);
+        if (!checkDigitHolds(text, 8)) return false;
+        length = 8;
+    } else {
+        int numberSystem = 0, check = 0;
+        if (!upceFor(sets, numberSystem, check)) return false;
+        text[0] = char('0' + numberSystem);
+        std::copy(digits, digits + 6, text + 1);
+        text[7] = char('0' + check);
+        char upca[12];
+        expandUpce(text, upca);
+        if (!checkDigitHolds(upca, 12)) return false;
+        length = 8;
+    }
+    if (!(options_.formats & formatBit(type))) return false;
+
+    // Quiet zones, and the add-on in the light after the symbol.
+    const int last = first + layout.edges - 1;
+    const double minQuiet =
+        std::isfinite(options_.minQuietZone) ? std::max(0.0, double(options_.minQuietZone)) : 5.0;
+    const float realBefore = kRealStepFraction * meanStep(edges, first, 4);
+    const float realAfter = kRealStepFraction * meanStep(edges, last - 3, 4);
+    const double quietBefore = edges.lightBefore(first, realBefore) / module[0];
+    const double quietAfter = edges.lightAfter(last, realAfter) / lastModule;
+    if (!(quietBefore >= minQuiet)) return false;
+    AddOnRead addOn;
+    if (options_.readAddOns)
+        addOn = readAddOn(edges, last + 1, lastModule, spread, std::min(minQuiet, kAddOnQuiet), realAfter,
+                          tolerance);
+    if (addOn.digits.empty() && !(quietAfter >= minQuiet)) return false;
+
+    double moduleSum = 0.0;
+    for (int i = 0; i < characters; ++i) moduleSum += module[i];
+    reading.type = type;
+    reading.text.assign(type == BCT_UPCA ? text + 1 : text, type == BCT_UPCA ? 12 : length);
+    reading.addOn = addOn.digits;
+    reading.start = float(x[0]);
+    reading.end = float(edges.pos[last]);
+    reading.addOnEnd = addOn.digits.empty() ? 0.0f : float(addOn.end);
+    reading.moduleWidth = float(moduleSum / characters);
+    reading.quietBefore = float(quietBefore);
+    reading.quietAfter = float(quietAfter);
+    return true;
+}
+
+void UpcEanLineReader::readDirection(const EdgeList& edges, bool reversed,
+                                     std::vector<LineReading>& out) const {
+    const bool ean13 = options_.formats & (formatBit(BCT_EAN13) | formatBit(BCT_UPCA));
+    const bool wanted[] = {ean13, bool(options_.formats & formatBit(BCT_EAN8)),
+                           bool(options_.formats & formatBit(BCT_UPCE))};
+    LineReading reading;
+    const int n = edges.size();
+    for (int k = 0; k < n; ++k) {
+        if (!edges.falling(k)) continue;
+        for (int l = 0; l < 3; ++l) {
+            if (!wanted[l] || !readSymbolAt(edges, k, l, reading)) continue;
+            if (reversed) {
+                const float length = float(edges.length);
+                reading.start = length - reading.start;
+                reading.end = length - reading.end;
+                if (!reading.addOn.empty()) reading.addOnEnd = length - reading.addOnEnd;
+            }
+            reading.reversed = reversed;
+            out.push_back(reading);
+            k += kLayouts[l].edges - 1;
+            break;
+        }
+    }
+}
+
+void UpcEanLineReader::read(const float* profile, std::size_t count, std::vector<LineReading>& out) {
+    out.clear();
+    finder_.find(profile, count, forward_);
+    readDirection(forward_, false, out);
+    if (!options_.bothDirections) return;
+    forward_.reverseInto(backward_);
+    readDirection(backward_, true, out);
+}
+
+std::vector<LineReading> UpcEanLineReader::read(const float* profile, std::size_t count) {
+    std::vector<LineReading> out;
+    read(profile, count, out);
+    return out;
+}
+
+std::vector<LineReading> readLine(const float* profile, std::size_t count, const LineReaderOptions& options) {
+    UpcEanLineReader reader(options);
+    return reader.read(profile, count);
+}
+
+} // namespace vexo::edge
