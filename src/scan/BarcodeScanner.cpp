@@ -4,6 +4,7 @@
 #include "api/VexoBarcodeDecoder.h"
 #include "locate/BandCut.h"
 #include "locate/BarRegionLocator.h"
+#include "scan/EdgeLineScan.h"
 #include "scan/QuietZone.h"
 #include "symbology/DecodeResult.h"
 
@@ -63,6 +64,12 @@ constexpr float frameHmmBandSpread[] = {0.0f, -0.05f, 0.05f};
 // bars then print thinner and thicker by a good part of a module. Digits
 // that a bar-width change turns into others must not decide a reading.
 constexpr float barWidthGammas[] = {0.5f, 2.0f};
+
+// The edge reader's lines through the whole frame: rows and columns this
+// share of the frame's height (width) apart, from its centre out to this
+// share of it either way.
+constexpr float frameLineStep = 1.0f / 24.0f;
+constexpr float frameLineReach = 0.42f;
 
 // A region as the frame itself, read along its rows: the plain decode's band.
 BarRegion wholeFrame(uint32_t width, uint32_t height)
@@ -192,6 +199,14 @@ struct BarcodeScanner::State {
     };
 
     void scanGray(const KiroImageViewConst<unsigned char>& frame, const ScanSettings& settings);
+    // The edge reader on the frame's rows and columns, centre first; true
+    // once it read what the scan looks for (with `all`, every line is read).
+    bool readFrameLines(const KiroImageViewConst<unsigned char>& frame, const ScanSettings& settings);
+    // The edge reader on lines across each located region at its angle.
+    bool readRegionLines(const ScanSettings& settings);
+    // Takes the edge reader's confirmed numbers as found barcodes (without
+    // `all`, the first); true when there is one.
+    bool recordLines(const ScanSettings& settings);
     // The plain decode of the frame's centre row with the scanner's
     // algorithm; true when the HMM decoder read it, which is then taken as
     // the facade would give it (its readings carry the checks of the hybrid
@@ -242,6 +257,7 @@ struct BarcodeScanner::State {
     VexoBarcodeDecoder lineFacade; // the scan-line decoder alone, for the many bands of the flat and curved passes
     bool blurAware;                // the algorithm runs the HMM decoder on blurred bands
     BarRegionLocator locator;
+    EdgeLineScan lines;
     std::vector<unsigned char> gray;
     std::vector<unsigned char> band;
     ExtentScratch extent;
@@ -265,8 +281,14 @@ void BarcodeScanner::State::scanGray(const KiroImageViewConst<unsigned char>& fr
     regions.clear();
     if (!frameFits(frame.data, frame.width, frame.height, 0, 1) || frame.stride < frame.width) return;
 
+    // The edge reader first: lines through the frame, then across the
+    // regions the locator finds. The heavier decoders read only a frame
+    // whose lines read nothing (a blurred, curved or damaged symbol).
+    lines.reset(edge::GreyView(frame));
+    if (readFrameLines(frame, settings) || recordLines(settings)) return;
     const std::vector<BarRegion>& located = locator.locate(frame);
     regions.assign(located.begin(), located.end());
+    if (readRegionLines(settings) || recordLines(settings)) return;
     regions.push_back(wholeFrame(frame.width, frame.height));
     fits.assign(regions.size(), Fit{});
     const float flat = settings.curvature > 0.0f ? settings.curvature : 0.0f;
@@ -292,6 +314,65 @@ void BarcodeScanner::State::scanGray(const KiroImageViewConst<unsigned char>& fr
     // on a photo.
     sightings.clear();
     readPass(frame, settings, blurred);
+}
+
+bool BarcodeScanner::State::readFrameLines(const KiroImageViewConst<unsigned char>& frame,
+                                           const ScanSettings& settings)
+{
+    const int w = int(frame.width), h = int(frame.height);
+    const int rowStep = std::max(2, int(std::lround(frameLineStep * float(h))));
+    const int columnStep = std::max(2, int(std::lround(frameLineStep * float(w))));
+    const int rowReach = int(frameLineReach * float(h)), columnReach = int(frameLineReach * float(w));
+    for (int k = 0;; ++k) {
+        const int rowOffset = (k + 1) / 2 * rowStep * (k % 2 ? 1 : -1);
+        const int columnOffset = (k + 1) / 2 * columnStep * (k % 2 ? 1 : -1);
+        const bool rows = std::abs(rowOffset) <= rowReach, columns = std::abs(columnOffset) <= columnReach;
+        if (!rows && !columns) return false;
+        if (rows) lines.readRow(h / 2 + rowOffset);
+        if (columns) lines.readColumn(w / 2 + columnOffset);
+        if (!settings.all && k > 0 && !lines.confirmed().empty()) return recordLines(settings);
+    }
+}
+
+bool BarcodeScanner::State::readRegionLines(const ScanSettings& settings)
+{
+    const float cellMargin = marginCells * locator.cellSize();
+    for (const BarRegion& r : regions) {
+        if (lines.covers(r.cx, r.cy)) continue;
+        // Past the region's ends by as much as its bands reach, so that the
+        // lines take in the quiet zones.
+        const float reach = r.halfLength + marginShare * 2.0f * r.halfLength + cellMargin;
+        for (float spread : bandSpread) {
+            const float shift = spread * r.halfHeight;
+            const float mx = r.cx - shift * r.uy, my = r.cy + shift * r.ux;
+            lines.readSegment({mx - reach * r.ux, my - reach * r.uy}, {mx + reach * r.ux, my + reach * r.uy});
+        }
+        if (!settings.all && !lines.confirmed().empty()) return recordLines(settings);
+    }
+    return false;
+}
+
+bool BarcodeScanner::State::recordLines(const ScanSettings& settings)
+{
+    for (EdgeLineScan::Reading r : lines.confirmed()) {
+        if (!settings.all && !found.empty()) break;
+        const bool known = std::any_of(found.begin(), found.end(),
+                                       [&](const ScannedBarcode& b) { return b.number == r.number; });
+        if (known) continue;
+        lines.fitHeight(r);
+        ScannedBarcode b;
+        b.type = r.type;
+        b.number = r.number;
+        b.confidence = 1.0f;
+        b.corners = r.corners;
+        found.push_back(b);
+        ScanBand tried;
+        tried.from = {0.5f * (r.corners[0].x + r.corners[1].x), 0.5f * (r.corners[0].y + r.corners[1].y)};
+        tried.to = {0.5f * (r.corners[2].x + r.corners[3].x), 0.5f * (r.corners[2].y + r.corners[3].y)};
+        tried.read = true;
+        bands.push_back(tried);
+    }
+    return !found.empty();
 }
 
 bool BarcodeScanner::State::readPass(const KiroImageViewConst<unsigned char>& frame, const ScanSettings& settings,

@@ -100,7 +100,9 @@ TEST(BarcodeScanner, ReadsSymbolsAwayFromTheCentreAtEveryQuarterTurn)
 TEST(BarcodeScanner, ShortSymbolsOnCylindersReadUnwrapped)
 {
     // The curved decoder takes EAN-13 and UPC-A; a short symbol round a can
-    // reads once the scan unwraps its bands.
+    // reads all the same: along lines, whose edge-to-similar-edge distances
+    // change little on the can's sides, or from the bands the scan unwraps.
+    // A flat scan reads it right or not at all.
     struct Can {
         synth::SymbolType type;
         const char* digits;
@@ -114,7 +116,7 @@ TEST(BarcodeScanner, ShortSymbolsOnCylindersReadUnwrapped)
         settings.span = 0.5;
         settings.noise = 3.0;
         const Grey grey = fromFrame(render(c.type, c.digits, settings));
-        EXPECT_TRUE(scanner.scan(grey.view(), {}).empty()) << c.digits << ": flat bands read it already";
+        for (const ScannedBarcode& b : scanner.scan(grey.view(), {})) EXPECT_EQ(b.number, c.digits);
         vexo::ScanSettings curved;
         curved.curvature = -1.0f;
         const auto& found = scanner.scan(grey.view(), curved);

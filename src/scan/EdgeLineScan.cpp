@@ -1,0 +1,188 @@
+#include "scan/EdgeLineScan.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vexo {
+
+namespace {
+
+// Pixels across a line that each sample averages: enough to quieten the
+// sensor's noise, few enough that a tilted symbol's bars stay sharp.
+constexpr int acrossLine = 3;
+// Lines that must read a number before it counts.
+constexpr int neededLines = 2;
+
+constexpr float modulesOf(BCTypes type)
+{
+    return type == BCT_EAN8 ? 67.0f : type == BCT_UPCE ? 51.0f : 95.0f;
+}
+
+constexpr bool isShort(BCTypes type) { return type == BCT_EAN8 || type == BCT_UPCE; }
+
+float dot(float ax, float ay, float bx, float by) { return ax * bx + ay * by; }
+
+// Distance from p to the segment a-b.
+float distanceToSegment(ScanPoint p, ScanPoint a, ScanPoint b)
+{
+    const float dx = b.x - a.x, dy = b.y - a.y;
+    const float length2 = dx * dx + dy * dy;
+    float t = length2 > 0.0f ? dot(p.x - a.x, p.y - a.y, dx, dy) / length2 : 0.0f;
+    t = std::clamp(t, 0.0f, 1.0f);
+    return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+}
+
+ScanPoint midpoint(ScanPoint a, ScanPoint b) { return {0.5f * (a.x + b.x), 0.5f * (a.y + b.y)}; }
+
+} // namespace
+
+void EdgeLineScan::reset(const edge::GreyView& frame)
+{
+    frame_ = frame;
+    sightings_.clear();
+    confirmed_.clear();
+}
+
+void EdgeLineScan::readRow(int y) { readProfile(edge::sampleRow(frame_, y, acrossLine, profile_)); }
+
+void EdgeLineScan::readColumn(int x) { readProfile(edge::sampleColumn(frame_, x, acrossLine, profile_)); }
+
+void EdgeLineScan::readSegment(ScanPoint a, ScanPoint b)
+{
+    readProfile(edge::sampleLine(frame_, a.x, a.y, b.x, b.y, acrossLine, profile_));
+}
+
+void EdgeLineScan::readProfile(const edge::SampledLine& line)
+{
+    if (line.count <= 0) return;
+    reader_.read(profile_.data(), std::size_t(line.count), readings_);
+    for (const edge::LineReading& r : readings_) {
+        Sighting s;
+        s.type = r.type;
+        s.number = r.text;
+        s.addOn = r.addOn;
+        line.pointAt(r.start, s.start.x, s.start.y);
+        line.pointAt(r.end, s.end.x, s.end.y);
+        sightings_.push_back(std::move(s));
+    }
+}
+
+const std::vector<EdgeLineScan::Reading>& EdgeLineScan::confirmed()
+{
+    confirmed_.clear();
+    for (std::size_t i = 0; i < sightings_.size(); ++i) {
+        const Sighting& first = sightings_[i];
+        // Each number once, from its first sighting.
+        const auto same = [&](const Sighting& s) { return s.type == first.type && s.number == first.number; };
+        if (std::any_of(sightings_.begin(), sightings_.begin() + std::ptrdiff_t(i), same)) continue;
+        if (isShort(first.type)) {
+            // A short symbol's pattern inside a long symbol that a line read.
+            const bool inside = std::any_of(sightings_.begin(), sightings_.end(), [&](const Sighting& s) {
+                if (isShort(s.type)) return false;
+                const float half = 0.5f * std::hypot(s.end.x - s.start.x, s.end.y - s.start.y);
+                return distanceToSegment(midpoint(first.start, first.end), s.start, s.end) < half;
+            });
+            if (inside) continue;
+        }
+        // The mean ends of the lines that read the number, and how far the
+        // lines lie either side of them across the bars.
+        Reading r;
+        r.type = first.type;
+        r.number = first.number;
+        r.addOn = first.addOn;
+        ScanPoint start{}, end{};
+        for (const Sighting& s : sightings_) {
+            if (!same(s)) continue;
+            ++r.lines;
+            start.x += s.start.x, start.y += s.start.y, end.x += s.end.x, end.y += s.end.y;
+        }
+        if (r.lines < neededLines) continue;
+        const float n = float(r.lines);
+        start = {start.x / n, start.y / n};
+        end = {end.x / n, end.y / n};
+        const float length = std::hypot(end.x - start.x, end.y - start.y);
+        if (!(length > 0.0f)) continue;
+        const float ux = (end.x - start.x) / length, uy = (end.y - start.y) / length;
+        const float vx = -uy, vy = ux; // across the bars, towards their bottom
+        const ScanPoint mid = midpoint(start, end);
+        // A module either side of the outermost lines: the bars reach past them.
+        const float module = length / modulesOf(r.type);
+        float lo = -module, hi = module;
+        for (const Sighting& s : sightings_) {
+            if (!same(s)) continue;
+            const ScanPoint m = midpoint(s.start, s.end);
+            const float off = dot(m.x - mid.x, m.y - mid.y, vx, vy);
+            lo = std::min(lo, off - module);
+            hi = std::max(hi, off + module);
+        }
+        r.corners[0] = {start.x + lo * vx, start.y + lo * vy};
+        r.corners[1] = {start.x + hi * vx, start.y + hi * vy};
+        r.corners[2] = {end.x + hi * vx, end.y + hi * vy};
+        r.corners[3] = {end.x + lo * vx, end.y + lo * vy};
+        confirmed_.push_back(std::move(r));
+    }
+    // Most lines first, in the order first seen among equals (an insertion
+    // sort: a handful of numbers, and no buffer to allocate).
+    for (std::size_t i = 1; i < confirmed_.size(); ++i)
+        for (std::size_t j = i; j > 0 && confirmed_[j].lines > confirmed_[j - 1].lines; --j)
+            std::swap(confirmed_[j], confirmed_[j - 1]);
+    return confirmed_;
+}
+
+bool EdgeLineScan::reads(ScanPoint a, ScanPoint b, const std::string& number)
+{
+    const edge::SampledLine line = edge::sampleLine(frame_, a.x, a.y, b.x, b.y, acrossLine, profile_);
+    if (line.count <= 0) return false;
+    reader_.read(profile_.data(), std::size_t(line.count), probe_);
+    return std::any_of(probe_.begin(), probe_.end(), [&](const edge::LineReading& r) { return r.text == number; });
+}
+
+void EdgeLineScan::fitHeight(Reading& reading)
+{
+    // The box's ends and its two sides, across the bars (towards the bars'
+    // bottom, v) from its centre line.
+    std::array<ScanPoint, 4>& c = reading.corners;
+    const ScanPoint start = midpoint(c[0], c[1]), end = midpoint(c[2], c[3]);
+    const float length = std::hypot(end.x - start.x, end.y - start.y);
+    if (!(length > 0.0f)) return;
+    const float ux = (end.x - start.x) / length, uy = (end.y - start.y) / length;
+    const float vx = -uy, vy = ux;
+    const float module = length / modulesOf(reading.type);
+    const float step = std::max(1.0f, 2.0f * module);
+    // The probes reach past the symbol's ends by its quiet zones.
+    const float reach = 12.0f * module;
+    const ScanPoint a{start.x - reach * ux, start.y - reach * uy}, b{end.x + reach * ux, end.y + reach * uy};
+    float side[2] = {dot(c[0].x - start.x, c[0].y - start.y, vx, vy), dot(c[1].x - start.x, c[1].y - start.y, vx, vy)};
+    // Outwards a step at a time; a line that misses (glare, a crease) is
+    // passed over when the one beyond it reads.
+    constexpr int maxSteps = 64;
+    for (int s = 0; s < 2; ++s) {
+        const float sign = s == 0 ? -1.0f : 1.0f;
+        float off = side[s] - sign * module; // the outermost line that read
+        for (int k = 0, misses = 0; k < maxSteps && misses < 2; ++k) {
+            off += sign * step;
+            if (reads({a.x + off * vx, a.y + off * vy}, {b.x + off * vx, b.y + off * vy}, reading.number)) {
+                side[s] = off + sign * module;
+                misses = 0;
+            } else {
+                ++misses;
+            }
+        }
+    }
+    c[0] = {start.x + side[0] * vx, start.y + side[0] * vy};
+    c[1] = {start.x + side[1] * vx, start.y + side[1] * vy};
+    c[2] = {end.x + side[1] * vx, end.y + side[1] * vy};
+    c[3] = {end.x + side[0] * vx, end.y + side[0] * vy};
+}
+
+bool EdgeLineScan::covers(float x, float y) const
+{
+    for (const Reading& r : confirmed_) {
+        const ScanPoint start = midpoint(r.corners[0], r.corners[1]), end = midpoint(r.corners[2], r.corners[3]);
+        const float half = 0.5f * std::hypot(end.x - start.x, end.y - start.y);
+        if (distanceToSegment({x, y}, start, end) < half) return true;
+    }
+    return false;
+}
+
+} // namespace vexo

@@ -1,0 +1,79 @@
+#pragma once
+// The scan's first and cheapest reader: the edge reader along lines across a
+// grey frame (its rows and columns, and lines across the regions the locator
+// finds), each line a few microseconds. A number counts once two lines read
+// it; a short symbol (EAN-8, UPC-E) is refused where a longer symbol read on
+// a line overlaps it, as a short symbol's pattern turns up inside a long one.
+//
+//     EdgeLineScan lines;
+//     lines.reset(frame);
+//     lines.readRow(frame.height / 2);
+//     for (const EdgeLineScan::Reading& r : lines.confirmed()) use(r.number);
+
+#include "edge/LineProfile.h"
+#include "edge/UpcEanLineReader.h"
+#include "scan/BarcodeScanner.h"
+#include "symbology/BCTypes.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace vexo {
+
+class EdgeLineScan {
+public:
+    // A number that lines of the frame agree on, with where they read it.
+    struct Reading {
+        BCTypes type = BCT_NONE;
+        std::string number;
+        std::string addOn;
+        int lines = 0; // lines that read it
+        // The box of the bars the lines crossed: the symbol's start at one
+        // side of the lines and at the other, then its end at the other side
+        // and at the first (as ScannedBarcode's corners).
+        std::array<ScanPoint, 4> corners{};
+    };
+
+    // Forgets the last frame's sightings; the frame is read from here on.
+    void reset(const edge::GreyView& frame);
+    // Reads one line of the frame: row y, column x, or the segment from a to
+    // b, each sample the mean of a few pixels across the line.
+    void readRow(int y);
+    void readColumn(int x);
+    void readSegment(ScanPoint a, ScanPoint b);
+
+    // The numbers two or more lines read, most lines first; a short symbol
+    // inside a longer one's reading is left out.
+    const std::vector<Reading>& confirmed();
+    // Widens a reading's box across the bars to as far as lines parallel to
+    // the ones that read it still read it: the bars' height, where two
+    // neighbouring lines were enough to confirm the number.
+    void fitHeight(Reading& reading);
+    // Whether a confirmed reading lies at the point: the scan then has no
+    // need to read that region with its heavier decoders.
+    bool covers(float x, float y) const;
+
+private:
+    // One line's reading of a number in frame coordinates, kept with the
+    // others of the number.
+    struct Sighting {
+        BCTypes type = BCT_NONE;
+        std::string number;
+        std::string addOn;
+        ScanPoint start, end; // the outer edges of the guards, on the line
+    };
+    void readProfile(const edge::SampledLine& line);
+    // Whether the segment from a to b reads `number`; no sighting is kept.
+    bool reads(ScanPoint a, ScanPoint b, const std::string& number);
+
+    edge::GreyView frame_;
+    edge::UpcEanLineReader reader_;
+    std::vector<float> profile_;
+    std::vector<edge::LineReading> readings_;
+    std::vector<edge::LineReading> probe_;
+    std::vector<Sighting> sightings_;
+    std::vector<Reading> confirmed_;
+};
+
+} // namespace vexo
