@@ -71,6 +71,8 @@ constexpr float barWidthGammas[] = {0.5f, 2.0f};
 constexpr float frameLineStep = 1.0f / 24.0f;
 constexpr float frameLineReach = 0.42f;
 
+constexpr bool isShort(int32_t bcType) { return bcType == BCT_EAN8 || bcType == BCT_UPCE; }
+
 // A region as the frame itself, read along its rows: the plain decode's band.
 BarRegion wholeFrame(uint32_t width, uint32_t height)
 {
@@ -194,6 +196,7 @@ struct BarcodeScanner::State {
     // A number read on a band, and how many bands of the frame read it.
     struct Sighting {
         std::string number;
+        BCTypes type = BCT_NONE;
         int count = 0;
         unsigned warps = 0; // the unwrapping angles (bits of unwrapAngles) that read it
     };
@@ -234,12 +237,8 @@ struct BarcodeScanner::State {
     // curved attempt.
     bool readBand(const BandGeometry& g, float curvature, const ScanSettings& settings, const BarRegion& r,
                   VexoBarcodeDecoder& reader, bool whole, const CylinderWarp* warp);
-    // For a short symbol (EAN-8, UPC-E) that the scan-line decoder alone
-    // read: whether the scanner's own facade reads the band the same. The
-    // hybrid pipeline lets such a reading of a blurred band stand only when
-    // the HMM decoder of its type agrees, as blur makes the scan-line
-    // decoder take one short symbol for another.
-    bool blurredShortHolds(const BandGeometry& g, float curvature, const ScanSettings& settings);
+    // Whether a band of the frame read a short symbol other than `number`.
+    bool rivalShortSighting(const std::string& number) const;
     // Takes back the last band's sighting of `number`.
     void unconfirm(const std::string& number);
     // Counts a valid reading; true once `needed` bands read it.
@@ -498,6 +497,14 @@ bool BarcodeScanner::State::readBand(const BandGeometry& g, float curvature, con
     const bool loose = curvature < 0.0f || warp != nullptr;
     const unsigned warpBit = warp ? 1u << warpIndex : 0u;
     if (!tried.read || !confirmed(result.barcode, loose ? looseSightings : lineSightings, warpBit)) return false;
+    // A short symbol's few digits are easily made up from a blurred or
+    // glared band: one that another band of the frame read as another short
+    // number is not trusted, and ends the region (its quiet zones are
+    // checked above).
+    if (isShort(result.bcType) && rivalShortSighting(result.barcode)) {
+        distrusted = true;
+        return false;
+    }
     // The checks that cost decodes run once a number is confirmed. A band
     // whose reading fails the bar-width check does not count; a short
     // symbol the hybrid pipeline reads otherwise ends the region, whose
@@ -507,22 +514,16 @@ bool BarcodeScanner::State::readBand(const BandGeometry& g, float curvature, con
         bands.back().read = false;
         return false;
     }
-    if (&reader == &lineFacade && !blurredShortHolds(g, curvature, settings)) {
-        distrusted = true;
-        return false;
-    }
     const bool known = std::any_of(found.begin(), found.end(),
                                    [&](const ScannedBarcode& b) { return b.number == result.barcode; });
     if (!known) record(result, g, r, whole, warp);
     return true;
 }
 
-bool BarcodeScanner::State::blurredShortHolds(const BandGeometry& g, float curvature, const ScanSettings& settings)
+bool BarcodeScanner::State::rivalShortSighting(const std::string& number) const
 {
-    if (!blurAware || (result.bcType != BCT_EAN8 && result.bcType != BCT_UPCE)) return true;
-    KiroImageView<unsigned char> view(g.width, g.height, g.width, band.data());
-    facade.decode(&view, 0, check, settings.expected, 0, curvature, false);
-    return check.valid && check.barcode == result.barcode;
+    return std::any_of(sightings.begin(), sightings.end(),
+                       [&](const Sighting& s) { return isShort(s.type) && s.number != number; });
 }
 
 void BarcodeScanner::State::unconfirm(const std::string& number)
@@ -542,7 +543,7 @@ bool BarcodeScanner::State::confirmed(const std::string& number, int needed, uns
         const bool warpsAgree = warp == 0 || (s.warps & (s.warps - 1)) != 0;
         return ++s.count >= needed && warpsAgree;
     }
-    sightings.push_back(Sighting{number, 1, warp});
+    sightings.push_back(Sighting{number, BCTypes(result.bcType), 1, warp});
     return false;
 }
 
