@@ -203,7 +203,7 @@ struct BarcodeScanner::State {
 
     void scanGray(const KiroImageViewConst<unsigned char>& frame, const ScanSettings& settings);
     // The edge reader on the frame's rows and columns, centre first; true
-    // once it read what the scan looks for (with `all`, every line is read).
+    // once it read what the scan looks for.
     bool readFrameLines(const KiroImageViewConst<unsigned char>& frame, const ScanSettings& settings);
     // The edge reader on lines across each located region at its angle.
     bool readRegionLines(const ScanSettings& settings);
@@ -329,7 +329,10 @@ bool BarcodeScanner::State::readFrameLines(const KiroImageViewConst<unsigned cha
         if (!rows && !columns) return false;
         if (rows) lines.readRow(h / 2 + rowOffset);
         if (columns) lines.readColumn(w / 2 + columnOffset);
-        if (!settings.all && k > 0 && !lines.confirmed().empty()) return recordLines(settings);
+        // Done once a number is confirmed; for every barcode of the frame,
+        // once no number waits for a second line.
+        if (k == 0 || lines.confirmed().empty()) continue;
+        if (!settings.all || !lines.pending()) return recordLines(settings);
     }
 }
 

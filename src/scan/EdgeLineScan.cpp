@@ -148,7 +148,7 @@ void EdgeLineScan::fitHeight(Reading& reading)
     const float ux = (end.x - start.x) / length, uy = (end.y - start.y) / length;
     const float vx = -uy, vy = ux;
     const float module = length / modulesOf(reading.type);
-    const float step = std::max(1.0f, 2.0f * module);
+    const float step = std::max(2.0f, 4.0f * module);
     // The probes reach past the symbol's ends by its quiet zones.
     const float reach = 12.0f * module;
     const ScanPoint a{start.x - reach * ux, start.y - reach * uy}, b{end.x + reach * ux, end.y + reach * uy};
@@ -173,6 +173,14 @@ void EdgeLineScan::fitHeight(Reading& reading)
     c[1] = {start.x + side[1] * vx, start.y + side[1] * vy};
     c[2] = {end.x + side[1] * vx, end.y + side[1] * vy};
     c[3] = {end.x + side[0] * vx, end.y + side[0] * vy};
+}
+
+bool EdgeLineScan::pending()
+{
+    const std::vector<Reading>& done = confirmed();
+    return std::any_of(sightings_.begin(), sightings_.end(), [&](const Sighting& s) {
+        return std::none_of(done.begin(), done.end(), [&](const Reading& r) { return r.number == s.number; });
+    });
 }
 
 bool EdgeLineScan::covers(float x, float y) const

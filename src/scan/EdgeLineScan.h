@@ -50,6 +50,8 @@ public:
     // the ones that read it still read it: the bars' height, where two
     // neighbouring lines were enough to confirm the number.
     void fitHeight(Reading& reading);
+    // Whether a number one line read waits for a second.
+    bool pending();
     // Whether a confirmed reading lies at the point: the scan then has no
     // need to read that region with its heavier decoders.
     bool covers(float x, float y) const;
