@@ -2,6 +2,7 @@
 
 #include "api/VexoBarcodeDecoder.h"
 #include "scan/BarcodeScanner.h"
+#include "scan/EdgeLineScan.h"
 
 #include <cmath>
 #include <filesystem>
@@ -85,7 +86,9 @@ struct Reader::State {
     ReaderOptions options;
     std::unique_ptr<VexoBarcodeDecoder> facade; // plain mode
     std::unique_ptr<BarcodeScanner> scanner;    // scan mode
+    EdgeLineScan lines;                         // plain mode, before the facade's band
     std::vector<KiroRGB> rgb;                   // a colour frame that is not packed RGB, converted
+    std::vector<unsigned char> strip;           // the luminance of a colour frame's rows about its centre
     DecodeResult result;
     std::vector<Barcode> found;
 
@@ -93,6 +96,11 @@ struct Reader::State {
     void build();
     void readPlain(const KiroImageViewConst<unsigned char>* grey, const KiroImageViewConst<KiroRGB>* colour,
                    int width, int height);
+    // The edge reader on the rows about the plain band's centre row (of a
+    // colour frame, their luminance); true when two of them read a number
+    // of a wanted format.
+    bool readPlainRows(const KiroImageViewConst<unsigned char>* grey, const KiroImageViewConst<KiroRGB>* colour,
+                       int row);
     void readScan(const KiroImageViewConst<unsigned char>* grey, const KiroImageViewConst<KiroRGB>* colour);
     KiroImageViewConst<KiroRGB> colourOf(const ImageView& frame);
 };
@@ -140,6 +148,7 @@ void Reader::State::readPlain(const KiroImageViewConst<unsigned char>* grey,
                               const KiroImageViewConst<KiroRGB>* colour, int width, int height) {
     const BCTypes expected = expectedType(options);
     const short rowOffset = short(std::max(-32768, std::min(32767, options.rowOffset)));
+    if (readPlainRows(grey, colour, height / 2 + rowOffset)) return;
     // The facade takes mutable views but writes no pixel of the frame.
     if (grey) {
         KiroImageView<unsigned char> view(grey->width, grey->height, grey->stride,
@@ -158,6 +167,44 @@ void Reader::State::readPlain(const KiroImageViewConst<unsigned char>* grey,
         b.end = {result.rightPos * float(width), row};
     }
     found.push_back(std::move(b));
+}
+
+bool Reader::State::readPlainRows(const KiroImageViewConst<unsigned char>* grey,
+                                  const KiroImageViewConst<KiroRGB>* colour, int row) {
+    // Rows a few pixels apart within the facade's band about the row, and
+    // the rows beside them that each line averages.
+    constexpr int rowOffsets[] = {0, 2, -2, 4, -4};
+    constexpr int reach = 5;
+    const int height = int(grey ? grey->height : colour->height);
+    if (row < 0 || row >= height) return false;
+    int top = 0;
+    if (grey) {
+        lines.reset(edge::GreyView(*grey));
+    } else {
+        top = std::max(0, row - reach);
+        const int bottom = std::min(height, row + reach + 1);
+        const uint32_t w = colour->width;
+        strip.resize(std::size_t(w) * std::size_t(bottom - top));
+        for (int y = top; y < bottom; ++y) {
+            const KiroRGB* p = colour->data + std::size_t(y) * colour->stride;
+            unsigned char* out = strip.data() + std::size_t(y - top) * w;
+            for (uint32_t x = 0; x < w; ++x)
+                out[x] = static_cast<unsigned char>(std::lround(0.299f * p[x].r + 0.587f * p[x].g + 0.114f * p[x].b));
+        }
+        lines.reset(edge::GreyView(strip.data(), int(w), bottom - top, std::ptrdiff_t(w)));
+    }
+    for (int offset : rowOffsets) lines.readRow(row - top + offset);
+    for (const EdgeLineScan::Reading& r : lines.confirmed()) {
+        if (!wanted(options, r.type)) continue;
+        Barcode b = validBarcode(r.type, r.number, 1.0f, false);
+        b.start = midpoint(r.corners[0], r.corners[1]);
+        b.end = midpoint(r.corners[2], r.corners[3]);
+        b.start.y += float(top);
+        b.end.y += float(top);
+        found.push_back(std::move(b));
+        return true;
+    }
+    return false;
 }
 
 void Reader::State::readScan(const KiroImageViewConst<unsigned char>* grey,
