@@ -72,8 +72,9 @@ TEST(UpcEanLineReader, ReadsEveryParityPatternBothWays) {
 // Camera-like looks: sampling from 1.2 to 8 pixels a module, blur, ink
 // spread both ways, noise, contrast down to 20 grey levels, glare (a light
 // dark level) and both directions. Each case reads a batch of random
-// numbers of all types; all must read at the easy settings, most at the hard
-// ones, and none may read wrong.
+// numbers of all types; nearly all must read at the easy settings, some at
+// the hard ones (1.2 pixels a module, blur of half a module), and none may
+// read wrong.
 struct LookCase {
     double pixelsPerModule, blur, spread, dark, light, noise;
     int minRead; // of 24
@@ -81,13 +82,14 @@ struct LookCase {
 
 TEST(UpcEanLineReader, ReadsCameraLikeProfilesAndNeverWrong) {
     const LookCase cases[] = {
-        {1.2, 0.0, 0.0, 30, 220, 0.0, 0},   {1.5, 0.0, 0.0, 30, 220, 1.0, 10},
-        {2.0, 0.0, 0.3, 30, 220, 2.0, 22},  {2.0, 0.0, -0.3, 30, 220, 2.0, 22},
-        {2.5, 0.3, 0.0, 30, 220, 2.0, 22},  {3.0, 0.3, 0.3, 30, 220, 3.0, 22},
-        {3.0, 0.3, -0.3, 30, 220, 3.0, 22}, {4.0, 0.0, 0.0, 200, 220, 1.0, 22},
-        {5.0, 0.3, 0.0, 200, 220, 1.0, 14}, {8.0, 0.0, 0.3, 30, 220, 3.0, 22},
-        {8.0, 0.3, -0.3, 60, 240, 4.0, 22}, {8.0, 0.5, 0.0, 30, 220, 1.0, 0},
-        {3.0, 0.7, 0.0, 30, 220, 2.0, 0},   {6.0, 0.0, 0.0, 225, 250, 1.0, 22},
+        {1.2, 0.0, 0.0, 30, 220, 0.0, 8},   {1.5, 0.0, 0.0, 30, 220, 1.0, 22},
+        {2.0, 0.0, 0.3, 30, 220, 2.0, 23},  {2.0, 0.0, -0.3, 30, 220, 2.0, 23},
+        {2.0, 0.5, 0.3, 30, 220, 2.0, 16},  {2.5, 0.3, 0.0, 30, 220, 2.0, 23},
+        {3.0, 0.3, 0.3, 30, 220, 3.0, 23},  {3.0, 0.3, -0.3, 30, 220, 3.0, 23},
+        {4.0, 0.0, 0.0, 200, 220, 1.0, 23}, {5.0, 0.3, 0.0, 200, 220, 1.0, 23},
+        {8.0, 0.0, 0.3, 30, 220, 3.0, 23},  {8.0, 0.3, -0.3, 60, 240, 4.0, 23},
+        {8.0, 0.5, 0.0, 30, 220, 1.0, 5},   {3.0, 0.7, 0.0, 30, 220, 2.0, 0},
+        {6.0, 0.0, 0.0, 225, 250, 1.0, 23},
     };
     const SymbolType types[] = {SymbolType::EAN13, SymbolType::UPCA, SymbolType::EAN8, SymbolType::UPCE};
     synth::Random random(11);
