@@ -30,6 +30,12 @@ constexpr double kModuleRatio = 1.2;
 // An edge counts as the end of a quiet zone when its step is at least this
 // fraction of the mean step of the guard next to it.
 constexpr float kRealStepFraction = 0.3f;
+// The left half of an EAN-13 symbol with its middle guard and the first bar
+// after it has the layout of a UPC-E symbol (and its sets may give a UPC-E
+// check digit that holds), but at most 4 light modules after that bar: a
+// UPC-E symbol needs more than any space inside a symbol, whatever the
+// quiet zone asked for.
+constexpr double kUpceLightAfter = 5.0;
 // After an add-on the symbology asks 5 light modules.
 constexpr double kAddOnQuiet = 5.0;
 
@@ -221,6 +227,7 @@ bool UpcEanLineReader::readSymbolAt(const EdgeList& edges, int first, int layout
         addOn = readAddOn(edges, last + 1, lastModule, spread, std::min(minQuiet, kAddOnQuiet), realAfter,
                           tolerance);
     if (addOn.digits.empty() && !(quietAfter >= minQuiet)) return false;
+    if (layout.type == BCT_UPCE && addOn.digits.empty() && !(quietAfter >= kUpceLightAfter)) return false;
 
     double moduleSum = 0.0;
     for (int i = 0; i < characters; ++i) moduleSum += module[i];

@@ -165,6 +165,22 @@ TEST(UpcEanLineReader, DarkMarkNearTheSymbolEndsItsQuietZone) {
     EXPECT_GT(readings[0].quietBefore, 10.0f);
 }
 
+// The left half of this EAN-13 symbol, its middle guard and the first bar
+// after it read as the UPC-E number 10078174 (sets, check digit and all),
+// with 3 light modules after: a reader without a quiet zone must still not
+// take it for one, whole or with its right half broken.
+TEST(UpcEanLineReader, LeftHalfOfAnEan13IsNoUpce) {
+    const auto symbol = symbolOf(SymbolType::EAN13, "4007817327098");
+    LineReaderOptions options;
+    options.minQuietZone = 0.0f;
+    auto readings = readLine(render(symbol, Look{}), options);
+    ASSERT_EQ(readings.size(), 1u);
+    EXPECT_EQ(readings[0].text, "4007817327098");
+    auto broken = symbol;
+    broken.modules[size_t(symbol.characterStarts[9]) + 2] ^= 1u;
+    EXPECT_TRUE(readLine(render(broken, Look{}), options).empty());
+}
+
 TEST(UpcEanLineReader, FormatsOption) {
     const auto ean13 = render(symbolOf(SymbolType::EAN13, "590123412345"), Look{});
     const auto upca = render(symbolOf(SymbolType::UPCA, "03600029145"), Look{});
