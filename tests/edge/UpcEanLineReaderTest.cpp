@@ -309,6 +309,16 @@ TEST(UpcEanLineReader, HostileProfilesGiveNothing) {
     EXPECT_TRUE(reader.read(hostile).empty());
     for (auto& v : hostile) v = float(random.uniform(0, 255));
     EXPECT_TRUE(reader.read(hostile).empty());
+    // A symbol at the end of a long profile reads, at its place; one longer
+    // than the reader takes gives nothing.
+    std::vector<float> longProfile(3000000, 220.0f);
+    const auto tail = render(symbolOf(SymbolType::UPCE, "1987654"), Look{});
+    longProfile.insert(longProfile.end(), tail.begin(), tail.end());
+    auto readings = reader.read(longProfile);
+    ASSERT_EQ(readings.size(), 1u);
+    EXPECT_NEAR(readings[0].start, 3000000.0 + 12 * 3, 1.0);
+    longProfile.resize(vexo::edge::kMaxProfileSamples + 1, 220.0f);
+    EXPECT_TRUE(reader.read(longProfile).empty());
     // NaN samples inside a symbol's quiet zone do not stop it from reading.
     auto profile = render(symbolOf(SymbolType::EAN8, "9638507"), Look{});
     profile[2] = nan;
