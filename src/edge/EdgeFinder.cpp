@@ -13,9 +13,9 @@ namespace {
 constexpr std::size_t kBlock = 16;
 constexpr int kBlockReach = 2;
 constexpr float kClamp = 1e7f;
-// Samples this fraction of an edge's step from its middle level or nearer
-// are fitted to place it.
-constexpr float kFitBand = 0.2f;
+// A sample within this fraction of the contrast of the light or dark level
+// is taken as wholly light or dark where an edge's transition ends.
+constexpr float kPure = 0.2f;
 // The threshold of blocks where the contrast is the noise's.
 constexpr float kGated = std::numeric_limits<float>::max();
 
@@ -26,6 +26,8 @@ void EdgeFinder::computeThresholds(std::size_t count) {
     blockMin_.resize(blocks);
     blockMax_.resize(blocks);
     threshold_.resize(blocks);
+    light_.resize(blocks);
+    dark_.resize(blocks);
     // The noise: the mean difference of neighbouring samples in the flattest
     // whole block, about half the noise's sigma on a blank area (and less
     // where there is none, so that it never hides a symbol).
@@ -64,52 +66,57 @@ void EdgeFinder::computeThresholds(std::size_t count) {
         }
         const float contrast = hi - lo;
         threshold_[b] = contrast < gate ? kGated : std::max(floor, relative * contrast);
+        light_[b] = hi;
+        dark_[b] = lo;
     }
 }
 
-// The edge between the extremes at samples `from` and `to`: where the
-// profile crosses the level halfway between them. The crossing taken is
-// the one nearest the steepest step (noise may add others), and it is
-// placed on a line fitted to the samples within a fifth of the step of
-// that level, so that noise on a wide, blurred edge averages out while a
-// sharp edge keeps the two samples around it.
+// The edge between the extremes at samples `from` and `to`, placed by the
+// light it leaves on its light side: each sample is light in the fraction
+// its grey level has between the dark and light levels around (the block
+// contrast window's extremes), and the edge lies that much light past the
+// last near-pure sample before it. Blur moves light about but keeps its
+// amount, so a narrow bar or space keeps its width where its own extreme
+// no longer reaches the full level. The sum runs over the transition only
+// (from the last sample within kPure of the light level before the
+// steepest step to the first within kPure of the dark level after it), so
+// that noise on plateaus adds nothing; those two end samples count half,
+// as if their light were centred in them.
 void EdgeFinder::addEdge(std::size_t from, std::size_t to, float step, EdgeList& out) const {
     const float* v = clean_.data();
-    const float level = 0.5f * (v[from] + v[to]);
-    const float band = kFitBand * std::fabs(v[from] - v[to]);
     const float sign = v[to] > v[from] ? 1.0f : -1.0f;
     std::size_t steepest = from;
     float slope = sign * (v[from + 1] - v[from]);
     for (std::size_t k = from + 1; k < to; ++k)
         if (sign * (v[k + 1] - v[k]) > slope) slope = sign * (v[k + 1] - v[k]), steepest = k;
-    // The crossing between samples c and c + 1 nearest the steepest step.
-    std::size_t c = steepest;
-    std::size_t distance = std::numeric_limits<std::size_t>::max();
-    for (std::size_t k = from; k < to; ++k) {
-        if ((v[k] < level) == (v[k + 1] < level)) continue;
-        const std::size_t d = k > steepest ? k - steepest : steepest - k;
-        if (d < distance) distance = d, c = k;
-    }
-    double pos = double(c) + 1.0;
-    if (v[c] != v[c + 1]) pos = double(c) + 0.5 + double(v[c] - level) / double(v[c] - v[c + 1]);
 
-    std::size_t lo = c, hi = c + 1;
-    while (lo > from && std::fabs(v[lo - 1] - level) < band) --lo;
-    while (hi < to && std::fabs(v[hi + 1] - level) < band) ++hi;
-    if (hi - lo >= 2) {
-        // Least squares line through the samples at their centres.
-        double n = 0.0, sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
-        for (std::size_t k = lo; k <= hi; ++k) {
-            const double x = double(k - lo) + 0.5, y = v[k];
-            n += 1.0, sx += x, sy += y, sxx += x * x, sxy += x * y;
-        }
-        const double den = n * sxx - sx * sx;
-        const double q = (n * sxy - sx * sy) / den;
-        if (den > 0.0 && q * sign > 0.0) {
-            const double fitted = double(lo) + (level - (sy - q * sx) / n) / q;
-            if (fitted >= double(lo) && fitted <= double(hi) + 1.0) pos = fitted;
-        }
+    const std::size_t block = (steepest + 1) / kBlock;
+    const float light = light_[block], dark = dark_[block];
+    if (!(light > dark)) {
+        out.pos.push_back(double(steepest) + 1.0);
+        out.step.push_back(step);
+        return;
     }
+    // The part of sample k on the `from` side of the edge: light for a
+    // falling edge, dark for a rising one.
+    const float scale = 1.0f / (light - dark);
+    const auto part = [&](std::size_t k) {
+        const float f = std::clamp((v[k] - dark) * scale, 0.0f, 1.0f);
+        return sign < 0.0f ? f : 1.0f - f;
+    };
+    std::size_t first = from, last = to;
+    for (std::size_t k = steepest + 1; k-- > from;)
+        if (part(k) >= 1.0f - kPure) {
+            first = k;
+            break;
+        }
+    for (std::size_t k = steepest + 1; k <= to; ++k)
+        if (part(k) <= kPure) {
+            last = k;
+            break;
+        }
+    double pos = double(first) + 0.5 + 0.5 * double(part(first) + part(last));
+    for (std::size_t k = first + 1; k < last; ++k) pos += double(part(k));
     out.pos.push_back(pos);
     out.step.push_back(step);
 }

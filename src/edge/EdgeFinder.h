@@ -1,7 +1,7 @@
 #pragma once
 // Edges along a grey profile: where it turns from light to dark or back by
 // more than the noise and the contrast around allow, each placed to a
-// fraction of a sample where it crosses the level halfway through its step.
+// fraction of a sample by the amount of light on either side of it.
 
 #include "edge/EdgeList.h"
 
@@ -50,7 +50,10 @@ private:
 
     EdgeFinderOptions options_;
     std::vector<float> clean_;
-    std::vector<float> blockMin_, blockMax_, threshold_;
+    std::vector<float> blockMin_, blockMax_;
+    // For each block: the step an edge must make there, and the light and
+    // dark levels around.
+    std::vector<float> threshold_, light_, dark_;
 };
 
 } // namespace vexo::edge

@@ -30,6 +30,12 @@ constexpr double kModuleRatio = 1.2;
 // An edge counts as the end of a quiet zone when its step is at least this
 // fraction of the mean step of the guard next to it.
 constexpr float kRealStepFraction = 0.3f;
+// The left half of an EAN-13 symbol with its middle guard and the first bar
+// after it has the layout of a UPC-E symbol (and its sets may give a UPC-E
+// check digit that holds), but at most 4 light modules after that bar: a
+// UPC-E symbol needs more than any space inside a symbol, whatever the
+// quiet zone asked for.
+constexpr double kUpceLightAfter = 5.0;
 // After an add-on the symbology asks 5 light modules.
 constexpr double kAddOnQuiet = 5.0;
 
@@ -109,6 +115,119 @@ float meanStep(const EdgeList& edges, int first, int count) {
     return sum / float(count);
 }
 
+// Where a layout's characters and guards lie among its edges, and the
+// characters' modules; fitted() checks the guards and the modules.
+struct Frame {
+    const Layout& layout;
+    const double* x; // the start guard's first edge
+    int characters = 0;
+    int at[kMaxCharacters] = {};
+    int middle = 0, endGuard = 0, endElements = 0;
+    double module[kMaxCharacters] = {};
+    double middleModule = 0.0, lastModule = 0.0;
+
+    Frame(const Layout& l, const double* edges) : layout(l), x(edges), characters(l.left + l.right) {
+        int o = 3;
+        for (int i = 0; i < layout.left; ++i, o += 4) at[i] = o;
+        middle = o;
+        if (layout.right > 0) o += 5;
+        for (int i = layout.left; i < characters; ++i, o += 4) at[i] = o;
+        endGuard = o;
+        endElements = layout.right > 0 ? 3 : 6;
+    }
+
+    // The start guard against the first character, neighbouring characters
+    // against each other, the middle and end guards against the characters
+    // beside them: the cheap checks that reject most edges.
+    bool fitted(double tolerance) {
+        for (int i = 0; i < characters; ++i) {
+            module[i] = (x[at[i] + 4] - x[at[i]]) / 7.0;
+            if (i == 0 && !patternFits(x, kGuard, 3, module[0], tolerance)) return false;
+            if (i > 0 && !closeModules(module[i], module[i - 1])) return false;
+        }
+        lastModule = module[characters - 1];
+        if (layout.right > 0) {
+            middleModule = 0.5 * (module[layout.left - 1] + module[layout.left]);
+            if (!patternFits(x + middle, kMiddle, 5, middleModule, tolerance)) return false;
+        }
+        return patternFits(x + endGuard, layout.right > 0 ? kGuard : kUpceEnd, endElements, lastModule,
+                           tolerance);
+    }
+
+    // The guards' bars and spaces, each one module.
+    SpreadSums guards() const {
+        SpreadSums sums;
+        sums.add(x, 3, true, module[0]);
+        if (layout.right > 0) sums.add(x + middle, 5, false, middleModule);
+        sums.add(x + endGuard, endElements, layout.right > 0, lastModule);
+        return sums;
+    }
+    bool guardsFit(const SpreadSums& sums, double spread, double tolerance) const {
+        return sums.fits(x, 3, true, module[0], spread, tolerance) &&
+               (layout.right == 0 || sums.fits(x + middle, 5, false, middleModule, spread, tolerance)) &&
+               sums.fits(x + endGuard, endElements, layout.right > 0, lastModule, spread, tolerance);
+    }
+
+    // The characters' digits and the sets of the first half (a bit each, the
+    // first character highest, 1 for G): by their similar-edge distances,
+    // then the ink spread from the bars of those without a twin (or from the
+    // guards when all have one), then the twins and every element's width.
+    bool readDigits(const DigitTolerance& tolerance, char* digits, unsigned& sets, double& spread) const {
+        DigitCandidate candidates[kMaxCharacters];
+        double excess = 0.0;
+        int sure = 0;
+        for (int i = 0; i < characters; ++i) {
+            candidates[i] = classifyDigit(x + at[i], i >= layout.left, tolerance.pair);
+            if (candidates[i].digit < 0) return false;
+            if (candidates[i].twin < 0) excess += candidates[i].barExcess, ++sure;
+        }
+        const SpreadSums sums = guards();
+        spread = sure > 0 ? std::clamp(0.5 * excess / sure, -0.5, 0.5) : sums.spread();
+        if (!guardsFit(sums, spread, tolerance.element)) return false;
+        sets = 0;
+        for (int i = 0; i < characters; ++i) {
+            const DigitRead read = finishDigit(x + at[i], i >= layout.left, candidates[i], spread, tolerance);
+            if (read.digit < 0) return false;
+            digits[i] = char('0' + read.digit);
+            if (i < layout.left) sets = (sets << 1) | (read.set == CharSet::G ? 1u : 0u);
+        }
+        return true;
+    }
+};
+
+// The number for a layout's digits and sets, with the digits the sets carry;
+// false when the sets are none of the layout's or the check digit fails.
+bool numberOf(const Layout& layout, const char* digits, unsigned sets, std::string& text, BCTypes& type) {
+    char number[13];
+    if (layout.type == BCT_EAN13) {
+        const int lead = firstDigitFor(sets);
+        if (lead < 0) return false;
+        number[0] = char('0' + lead);
+        std::copy(digits, digits + 12, number + 1);
+        if (!checkDigitHolds(number, 13)) return false;
+        type = lead == 0 ? BCT_UPCA : BCT_EAN13;
+        text.assign(lead == 0 ? number + 1 : number, lead == 0 ? 12 : 13);
+        return true;
+    }
+    if (layout.type == BCT_EAN8) {
+        if (sets != 0 || !checkDigitHolds(digits, 8)) return false;
+        type = BCT_EAN8;
+        text.assign(digits, 8);
+        return true;
+    }
+    int numberSystem = 0, check = 0;
+    if (!upceFor(sets, numberSystem, check)) return false;
+    number[0] = char('0' + numberSystem);
+    std::copy(digits, digits + 6, number + 1);
+    number[7] = char('0' + check);
+    char upca[12];
+    expandUpce(number, upca);
+    if (!checkDigitHolds(upca, 12)) return false;
+    type = BCT_UPCE;
+    text.assign(number, 8);
+    return true;
+}
+
 } // namespace
 
 UpcEanLineReader::UpcEanLineReader(const LineReaderOptions& options)
@@ -118,94 +237,16 @@ bool UpcEanLineReader::readSymbolAt(const EdgeList& edges, int first, int layout
                                     LineReading& reading) const {
     const Layout& layout = kLayouts[layoutIndex];
     if (first + layout.edges > edges.size()) return false;
-    const double* x = edges.pos.data() + first;
+    Frame frame(layout, edges.pos.data() + first);
     const DigitTolerance& tolerance = options_.tolerance;
-    const int characters = layout.left + layout.right;
-
-    // Where each character opens, and the middle and end guards.
-    int at[kMaxCharacters];
-    int o = 3;
-    for (int i = 0; i < layout.left; ++i, o += 4) at[i] = o;
-    const int middle = o;
-    if (layout.right > 0) o += 5;
-    for (int i = layout.left; i < characters; ++i, o += 4) at[i] = o;
-    const int endGuard = o;
-    const int endElements = layout.right > 0 ? 3 : 6;
-
-    // The guards and character widths first: they reject most edges cheaply.
-    double module[kMaxCharacters];
-    for (int i = 0; i < characters; ++i) {
-        module[i] = (x[at[i] + 4] - x[at[i]]) / 7.0;
-        if (i == 0 && !patternFits(x, kGuard, 3, module[0], tolerance.pair)) return false;
-        if (i > 0 && !closeModules(module[i], module[i - 1])) return false;
-    }
-    const double middleModule =
-        layout.right > 0 ? 0.5 * (module[layout.left - 1] + module[layout.left]) : 0.0;
-    if (layout.right > 0 && !patternFits(x + middle, kMiddle, 5, middleModule, tolerance.pair)) return false;
-    const double lastModule = module[characters - 1];
-    if (!patternFits(x + endGuard, layout.right > 0 ? kGuard : kUpceEnd, endElements, lastModule,
-                     tolerance.pair))
-        return false;
-
-    // The characters by their similar-edge distances; the ink spread from
-    // the bars of those without a twin (or from the guards when all have one),
-    // then the twins and every element's width.
-    DigitCandidate candidates[kMaxCharacters];
-    double excess = 0.0;
-    int sure = 0;
-    for (int i = 0; i < characters; ++i) {
-        candidates[i] = classifyDigit(x + at[i], i >= layout.left, tolerance.pair);
-        if (candidates[i].digit < 0) return false;
-        if (candidates[i].twin < 0) excess += candidates[i].barExcess, ++sure;
-    }
-    SpreadSums guards;
-    guards.add(x, 3, true, module[0]);
-    if (layout.right > 0) guards.add(x + middle, 5, false, middleModule);
-    guards.add(x + endGuard, endElements, layout.right > 0, lastModule);
-    const double spread = sure > 0 ? std::clamp(0.5 * excess / sure, -0.5, 0.5) : guards.spread();
-    if (!guards.fits(x, 3, true, module[0], spread, tolerance.element) ||
-        (layout.right > 0 && !guards.fits(x + middle, 5, false, middleModule, spread, tolerance.element)) ||
-        !guards.fits(x + endGuard, endElements, layout.right > 0, lastModule, spread, tolerance.element))
-        return false;
-
-    char digits[kMaxCharacters + 1];
+    if (!frame.fitted(tolerance.pair)) return false;
+    char digits[kMaxCharacters];
     unsigned sets = 0;
-    for (int i = 0; i < characters; ++i) {
-        const DigitRead read = finishDigit(x + at[i], i >= layout.left, candidates[i], spread, tolerance);
-        if (read.digit < 0) return false;
-        digits[i] = char('0' + read.digit);
-        if (i < layout.left) sets = (sets << 1) | (read.set == CharSet::G ? 1u : 0u);
-    }
-
-    // The digits the sets carry, and the check digit.
-    char text[14];
-    int length = 0;
-    BCTypes type = layout.type;
-    if (layout.type == BCT_EAN13) {
-        const int lead = firstDigitFor(sets);
-        if (lead < 0) return false;
-        text[0] = char('0' + lead);
-        std::copy(digits, digits + 12, text + 1);
-        if (!checkDigitHolds(text, 13)) return false;
-        type = lead == 0 ? BCT_UPCA : BCT_EAN13;
-        length = 13;
-    } else if (layout.type == BCT_EAN8) {
-        if (sets != 0) return false;
-        std::copy(digits, digits + 8, text);
-        if (!checkDigitHolds(text, 8)) return false;
-        length = 8;
-    } else {
-        int numberSystem = 0, check = 0;
-        if (!upceFor(sets, numberSystem, check)) return false;
-        text[0] = char('0' + numberSystem);
-        std::copy(digits, digits + 6, text + 1);
-        text[7] = char('0' + check);
-        char upca[12];
-        expandUpce(text, upca);
-        if (!checkDigitHolds(upca, 12)) return false;
-        length = 8;
-    }
-    if (!(options_.formats & formatBit(type))) return false;
+    double spread = 0.0;
+    if (!frame.readDigits(tolerance, digits, sets, spread)) return false;
+    BCTypes type = BCT_NONE;
+    if (!numberOf(layout, digits, sets, reading.text, type) || !(options_.formats & formatBit(type)))
+        return false;
 
     // Quiet zones, and the add-on in the light after the symbol.
     const int last = first + layout.edges - 1;
@@ -213,24 +254,24 @@ bool UpcEanLineReader::readSymbolAt(const EdgeList& edges, int first, int layout
         std::isfinite(options_.minQuietZone) ? std::max(0.0, double(options_.minQuietZone)) : 5.0;
     const float realBefore = kRealStepFraction * meanStep(edges, first, 4);
     const float realAfter = kRealStepFraction * meanStep(edges, last - 3, 4);
-    const double quietBefore = edges.lightBefore(first, realBefore) / module[0];
-    const double quietAfter = edges.lightAfter(last, realAfter) / lastModule;
+    const double quietBefore = edges.lightBefore(first, realBefore) / frame.module[0];
+    const double quietAfter = edges.lightAfter(last, realAfter) / frame.lastModule;
     if (!(quietBefore >= minQuiet)) return false;
     AddOnRead addOn;
     if (options_.readAddOns)
-        addOn = readAddOn(edges, last + 1, lastModule, spread, std::min(minQuiet, kAddOnQuiet), realAfter,
-                          tolerance);
+        addOn = readAddOn(edges, last + 1, frame.lastModule, spread, std::min(minQuiet, kAddOnQuiet),
+                          realAfter, tolerance);
     if (addOn.digits.empty() && !(quietAfter >= minQuiet)) return false;
+    if (layout.type == BCT_UPCE && addOn.digits.empty() && !(quietAfter >= kUpceLightAfter)) return false;
 
     double moduleSum = 0.0;
-    for (int i = 0; i < characters; ++i) moduleSum += module[i];
+    for (int i = 0; i < frame.characters; ++i) moduleSum += frame.module[i];
     reading.type = type;
-    reading.text.assign(type == BCT_UPCA ? text + 1 : text, type == BCT_UPCA ? 12 : length);
     reading.addOn = addOn.digits;
-    reading.start = float(x[0]);
+    reading.start = float(frame.x[0]);
     reading.end = float(edges.pos[last]);
     reading.addOnEnd = addOn.digits.empty() ? 0.0f : float(addOn.end);
-    reading.moduleWidth = float(moduleSum / characters);
+    reading.moduleWidth = float(moduleSum / frame.characters);
     reading.quietBefore = float(quietBefore);
     reading.quietAfter = float(quietAfter);
     return true;

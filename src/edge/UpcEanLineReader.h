@@ -32,7 +32,9 @@ struct LineReaderOptions {
     // Light modules needed before the first bar and after the last, up to the
     // next edge of real contrast or the profile's end. The symbology asks 11
     // and 7 for EAN-13, 9 for UPC-A, 7 for EAN-8, 9 and 7 for UPC-E; printed
-    // labels and tight crops often keep less.
+    // labels and tight crops often keep less. A UPC-E symbol needs 5 after
+    // it in any case, so that the left half of an EAN-13 symbol cannot pass
+    // for one.
     float minQuietZone = 5.0f;
     // Whether to look for an EAN-2 or EAN-5 add-on after each symbol.
     bool readAddOns = true;

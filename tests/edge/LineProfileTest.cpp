@@ -34,6 +34,10 @@ TEST(LineProfile, RowsColumnsAndLinesReadTheRightPixels) {
     ASSERT_EQ(out.size(), 40u);
     EXPECT_EQ(line.count, 40);
     EXPECT_FLOAT_EQ(out[5], 2 * 5 + 3 * 10); // rows 9..11 averaged
+    // The library's image views give the same reads.
+    const KiroImageViewConst<unsigned char> kiro(40, 30, 40, ramp.pixels.data());
+    sampleRow(kiro, 10, 3, out);
+    EXPECT_FLOAT_EQ(out[5], 2 * 5 + 3 * 10);
     line = sampleColumn(ramp.view(), 7, 1, out);
     ASSERT_EQ(out.size(), 30u);
     EXPECT_FLOAT_EQ(out[29], 2 * 7 + 3 * 29);

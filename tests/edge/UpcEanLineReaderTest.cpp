@@ -72,8 +72,9 @@ TEST(UpcEanLineReader, ReadsEveryParityPatternBothWays) {
 // Camera-like looks: sampling from 1.2 to 8 pixels a module, blur, ink
 // spread both ways, noise, contrast down to 20 grey levels, glare (a light
 // dark level) and both directions. Each case reads a batch of random
-// numbers of all types; all must read at the easy settings, most at the hard
-// ones, and none may read wrong.
+// numbers of all types; nearly all must read at the easy settings, some at
+// the hard ones (1.2 pixels a module, blur of half a module), and none may
+// read wrong.
 struct LookCase {
     double pixelsPerModule, blur, spread, dark, light, noise;
     int minRead; // of 24
@@ -81,13 +82,14 @@ struct LookCase {
 
 TEST(UpcEanLineReader, ReadsCameraLikeProfilesAndNeverWrong) {
     const LookCase cases[] = {
-        {1.2, 0.0, 0.0, 30, 220, 0.0, 0},   {1.5, 0.0, 0.0, 30, 220, 1.0, 10},
-        {2.0, 0.0, 0.3, 30, 220, 2.0, 22},  {2.0, 0.0, -0.3, 30, 220, 2.0, 22},
-        {2.5, 0.3, 0.0, 30, 220, 2.0, 22},  {3.0, 0.3, 0.3, 30, 220, 3.0, 22},
-        {3.0, 0.3, -0.3, 30, 220, 3.0, 22}, {4.0, 0.0, 0.0, 200, 220, 1.0, 22},
-        {5.0, 0.3, 0.0, 200, 220, 1.0, 14}, {8.0, 0.0, 0.3, 30, 220, 3.0, 22},
-        {8.0, 0.3, -0.3, 60, 240, 4.0, 22}, {8.0, 0.5, 0.0, 30, 220, 1.0, 0},
-        {3.0, 0.7, 0.0, 30, 220, 2.0, 0},   {6.0, 0.0, 0.0, 225, 250, 1.0, 22},
+        {1.2, 0.0, 0.0, 30, 220, 0.0, 8},   {1.5, 0.0, 0.0, 30, 220, 1.0, 22},
+        {2.0, 0.0, 0.3, 30, 220, 2.0, 23},  {2.0, 0.0, -0.3, 30, 220, 2.0, 23},
+        {2.0, 0.5, 0.3, 30, 220, 2.0, 16},  {2.5, 0.3, 0.0, 30, 220, 2.0, 23},
+        {3.0, 0.3, 0.3, 30, 220, 3.0, 23},  {3.0, 0.3, -0.3, 30, 220, 3.0, 23},
+        {4.0, 0.0, 0.0, 200, 220, 1.0, 23}, {5.0, 0.3, 0.0, 200, 220, 1.0, 23},
+        {8.0, 0.0, 0.3, 30, 220, 3.0, 23},  {8.0, 0.3, -0.3, 60, 240, 4.0, 23},
+        {8.0, 0.5, 0.0, 30, 220, 1.0, 5},   {3.0, 0.7, 0.0, 30, 220, 2.0, 0},
+        {6.0, 0.0, 0.0, 225, 250, 1.0, 23},
     };
     const SymbolType types[] = {SymbolType::EAN13, SymbolType::UPCA, SymbolType::EAN8, SymbolType::UPCE};
     synth::Random random(11);
@@ -161,6 +163,22 @@ TEST(UpcEanLineReader, DarkMarkNearTheSymbolEndsItsQuietZone) {
     readings = readLine(profile, options);
     ASSERT_EQ(readings.size(), 1u);
     EXPECT_GT(readings[0].quietBefore, 10.0f);
+}
+
+// The left half of this EAN-13 symbol, its middle guard and the first bar
+// after it read as the UPC-E number 10078174 (sets, check digit and all),
+// with 3 light modules after: a reader without a quiet zone must still not
+// take it for one, whole or with its right half broken.
+TEST(UpcEanLineReader, LeftHalfOfAnEan13IsNoUpce) {
+    const auto symbol = symbolOf(SymbolType::EAN13, "4007817327098");
+    LineReaderOptions options;
+    options.minQuietZone = 0.0f;
+    auto readings = readLine(render(symbol, Look{}), options);
+    ASSERT_EQ(readings.size(), 1u);
+    EXPECT_EQ(readings[0].text, "4007817327098");
+    auto broken = symbol;
+    broken.modules[size_t(symbol.characterStarts[9]) + 2] ^= 1u;
+    EXPECT_TRUE(readLine(render(broken, Look{}), options).empty());
 }
 
 TEST(UpcEanLineReader, FormatsOption) {
@@ -291,6 +309,16 @@ TEST(UpcEanLineReader, HostileProfilesGiveNothing) {
     EXPECT_TRUE(reader.read(hostile).empty());
     for (auto& v : hostile) v = float(random.uniform(0, 255));
     EXPECT_TRUE(reader.read(hostile).empty());
+    // A symbol at the end of a long profile reads, at its place; one longer
+    // than the reader takes gives nothing.
+    std::vector<float> longProfile(3000000, 220.0f);
+    const auto tail = render(symbolOf(SymbolType::UPCE, "1987654"), Look{});
+    longProfile.insert(longProfile.end(), tail.begin(), tail.end());
+    auto readings = reader.read(longProfile);
+    ASSERT_EQ(readings.size(), 1u);
+    EXPECT_NEAR(readings[0].start, 3000000.0 + 12 * 3, 1.0);
+    longProfile.resize(vexo::edge::kMaxProfileSamples + 1, 220.0f);
+    EXPECT_TRUE(reader.read(longProfile).empty());
     // NaN samples inside a symbol's quiet zone do not stop it from reading.
     auto profile = render(symbolOf(SymbolType::EAN8, "9638507"), Look{});
     profile[2] = nan;
