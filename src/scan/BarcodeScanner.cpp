@@ -4,6 +4,7 @@
 #include "api/VexoBarcodeDecoder.h"
 #include "locate/BandCut.h"
 #include "locate/BarRegionLocator.h"
+#include "edge/UpcEanLineReader.h"
 #include "scan/EdgeLineScan.h"
 #include "scan/QuietZone.h"
 #include "symbology/DecodeResult.h"
@@ -72,6 +73,18 @@ constexpr float frameLineStep = 1.0f / 24.0f;
 constexpr float frameLineReach = 0.42f;
 
 constexpr bool isShort(int32_t bcType) { return bcType == BCT_EAN8 || bcType == BCT_UPCE; }
+
+// The edge reader as a second opinion on a band a template decoder read: the
+// band's own samples, quiet zones as short as the band keeps, and looser
+// widths, as blur has already defeated the strict reader there.
+edge::LineReaderOptions secondOpinionOptions()
+{
+    edge::LineReaderOptions o;
+    o.minQuietZone = 2.0f;
+    o.tolerance.pair = 0.45;
+    o.readAddOns = false;
+    return o;
+}
 
 // A region as the frame itself, read along its rows: the plain decode's band.
 BarRegion wholeFrame(uint32_t width, uint32_t height)
@@ -239,6 +252,16 @@ struct BarcodeScanner::State {
                   VexoBarcodeDecoder& reader, bool whole, const CylinderWarp* warp);
     // Whether a band of the frame read a short symbol other than `number`.
     bool rivalShortSighting(const std::string& number) const;
+    // For a short symbol that the scan-line decoder alone read on a band
+    // the edge reader could not read: whether the scanner's own facade
+    // reads the band the same. The hybrid pipeline lets such a reading of a
+    // blurred band stand only when the HMM decoder of its type agrees, as
+    // blur makes the scan-line decoder read a short symbol in bars that hold
+    // none, or take one short symbol for another.
+    bool blurredShortHolds(const BandGeometry& g, float curvature, const ScanSettings& settings);
+    // Whether the edge reader, with the quiet zones and tolerances of a
+    // second opinion, reads the band's centre rows as the band's reading.
+    bool edgesAgree(const BandGeometry& g);
     // Takes back the last band's sighting of `number`.
     void unconfirm(const std::string& number);
     // Counts a valid reading; true once `needed` bands read it.
@@ -257,6 +280,9 @@ struct BarcodeScanner::State {
     bool blurAware;                // the algorithm runs the HMM decoder on blurred bands
     BarRegionLocator locator;
     EdgeLineScan lines;
+    edge::UpcEanLineReader secondOpinion{secondOpinionOptions()};
+    std::vector<edge::LineReading> secondReadings;
+    std::vector<float> profile;
     std::vector<unsigned char> gray;
     std::vector<unsigned char> band;
     ExtentScratch extent;
@@ -508,6 +534,10 @@ bool BarcodeScanner::State::readBand(const BandGeometry& g, float curvature, con
         distrusted = true;
         return false;
     }
+    if (&reader == &lineFacade && !edgesAgree(g) && !blurredShortHolds(g, curvature, settings)) {
+        distrusted = true;
+        return false;
+    }
     // The checks that cost decodes run once a number is confirmed. A band
     // whose reading fails the bar-width check does not count; a short
     // symbol the hybrid pipeline reads otherwise ends the region, whose
@@ -521,6 +551,26 @@ bool BarcodeScanner::State::readBand(const BandGeometry& g, float curvature, con
                                    [&](const ScannedBarcode& b) { return b.number == result.barcode; });
     if (!known) record(result, g, r, whole, warp);
     return true;
+}
+
+bool BarcodeScanner::State::blurredShortHolds(const BandGeometry& g, float curvature, const ScanSettings& settings)
+{
+    if (!blurAware || !isShort(result.bcType)) return true;
+    KiroImageView<unsigned char> view(g.width, g.height, g.width, band.data());
+    facade.decode(&view, 0, check, settings.expected, 0, curvature, false);
+    return check.valid && check.barcode == result.barcode;
+}
+
+bool BarcodeScanner::State::edgesAgree(const BandGeometry& g)
+{
+    if (!isShort(result.bcType)) return true;
+    // The five rows about the centre row, as the decoders average them.
+    profile.assign(g.width, 0.0f);
+    for (uint32_t y = bandCentreRow - 2; y <= uint32_t(bandCentreRow + 2); ++y)
+        for (uint32_t x = 0; x < g.width; ++x) profile[x] += 0.2f * float(band[std::size_t(y) * g.width + x]);
+    secondOpinion.read(profile.data(), profile.size(), secondReadings);
+    return std::any_of(secondReadings.begin(), secondReadings.end(),
+                       [&](const edge::LineReading& r) { return r.text == result.barcode; });
 }
 
 bool BarcodeScanner::State::rivalShortSighting(const std::string& number) const
