@@ -6,13 +6,20 @@
 //     for (const vexo::ScannedBarcode& found : scanner.scan(frame, {}))
 //         use(found.number, found.corners);
 //
-// The scan locates the parts of the frame that hold bars, cuts bands across
-// each along its bars' direction (resampled so that a small symbol gets
-// enough samples a module) and decodes them with the facade's decoders. It
-// reports a number only when two bands of the frame read it and its symbol
-// has quiet zones on both sides: one band alone now and then reads a number
-// that is not there, and a short symbol read inside a longer one has bars
-// beside it.
+// The scan is a pipeline, the cheapest reader first:
+//   1. the edge reader on the frame's rows and columns (EdgeLineScan);
+//   2. the locator's regions of bars (BarRegionLocator), and the edge
+//      reader on lines across each at its angle;
+//   3. only when no line read a number: bands cut across each region along
+//      its bars' direction (BandLayout), resampled so that a small symbol
+//      gets enough samples a module, decoded by the facade's template
+//      decoders, flat, curved and (for a blurred frame) by the HMM decoder;
+//   4. the sightings of each number gathered (BandSightings) and confirmed
+//      by a second line or band, with the checks of ReadingChecks and the
+//      symbol's quiet zones (one band alone now and then reads a number
+//      that is not there, and a short symbol read inside a longer one has
+//      bars beside it);
+//   5. the box of each reading in the frame (ReadingBox).
 //
 // A scanner serves one call at a time and owns its buffers: frames of one
 // size allocate nothing after the first.
