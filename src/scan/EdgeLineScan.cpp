@@ -153,21 +153,27 @@ void EdgeLineScan::fitHeight(Reading& reading)
     const float reach = 12.0f * module;
     const ScanPoint a{start.x - reach * ux, start.y - reach * uy}, b{end.x + reach * ux, end.y + reach * uy};
     float side[2] = {dot(c[0].x - start.x, c[0].y - start.y, vx, vy), dot(c[1].x - start.x, c[1].y - start.y, vx, vy)};
-    // Outwards a step at a time; a line that misses (glare, a crease) is
-    // passed over when the one beyond it reads.
-    constexpr int maxSteps = 64;
+    const auto readsAt = [&](float off) {
+        return reads({a.x + off * vx, a.y + off * vy}, {b.x + off * vx, b.y + off * vy}, reading.number);
+    };
+    // Outwards from the outermost line that read, by steps that double while
+    // lines still read; then halved between the last line that read and the
+    // first that did not, down to the step: a few lines for any height.
+    const float bound = 2.0f * float(std::max(frame_.width, frame_.height));
     for (int s = 0; s < 2; ++s) {
         const float sign = s == 0 ? -1.0f : 1.0f;
-        float off = side[s] - sign * module; // the outermost line that read
-        for (int k = 0, misses = 0; k < maxSteps && misses < 2; ++k) {
-            off += sign * step;
-            if (reads({a.x + off * vx, a.y + off * vy}, {b.x + off * vx, b.y + off * vy}, reading.number)) {
-                side[s] = off + sign * module;
-                misses = 0;
-            } else {
-                ++misses;
-            }
+        float good = side[s] - sign * module, stride = step;
+        float bad = good + sign * stride;
+        while (std::fabs(bad) < bound && readsAt(bad)) {
+            good = bad;
+            stride *= 2.0f;
+            bad = good + sign * stride;
         }
+        while (std::fabs(bad - good) > step) {
+            const float mid = 0.5f * (good + bad);
+            (readsAt(mid) ? good : bad) = mid;
+        }
+        side[s] = good + sign * module;
     }
     c[0] = {start.x + side[0] * vx, start.y + side[0] * vy};
     c[1] = {start.x + side[1] * vx, start.y + side[1] * vy};
