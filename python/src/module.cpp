@@ -127,6 +127,13 @@ PYBIND11_MODULE(_vexo, m) {
             },
             "the symbol's box as four (x, y) points, or None in plain mode")
         .def_readonly("blurred", &vexo::Barcode::blurred, "read by the HMM decoder from a blurred frame")
+        .def_property_readonly(
+            "add_on",
+            [](const vexo::Barcode& b) -> py::object {
+                if (b.addOn.empty()) return py::none();
+                return py::str(b.addOn);
+            },
+            "the 2 or 5 digits of an EAN-2 or EAN-5 add-on beside the symbol, or None")
         .def("__repr__", [](const vexo::Barcode& b) {
             return std::string("<vexo.Barcode ") + vexo::formatName(b.format) + " " + b.text + ">";
         });

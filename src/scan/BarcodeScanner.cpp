@@ -250,6 +250,8 @@ bool BarcodeScanner::State::recordLines(const ScanSettings& settings)
         b.number = r.number;
         b.confidence = 1.0f;
         b.corners = r.corners;
+        b.addOn = r.addOn;
+        b.fromEdges = true;
         found.push_back(b);
         ScanBand tried;
         tried.from = {0.5f * (r.corners[0].x + r.corners[1].x), 0.5f * (r.corners[0].y + r.corners[1].y)};

@@ -53,6 +53,8 @@ struct ScannedBarcode {
     std::array<ScanPoint, 4> corners{};
     float confidence = 0.0f; // the decoder's probability of the reading, at most 1
     bool blurred = false;    // read by the HMM decoder, from a blurred frame
+    bool fromEdges = false;  // read by the edge reader along lines of the frame
+    std::string addOn;       // the EAN-2 or EAN-5 add-on beside the symbol, else empty
 };
 
 struct ScanSettings {

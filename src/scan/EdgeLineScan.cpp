@@ -67,6 +67,23 @@ void EdgeLineScan::readProfile(const edge::SampledLine& line)
     }
 }
 
+std::string EdgeLineScan::agreedAddOn(const Sighting& first) const
+{
+    // The add-on most lines read beside the number, once two agree on it: a
+    // line that misses the add-on's bars, or reads them wrong, decides
+    // nothing.
+    std::string best;
+    int bestCount = 1;
+    for (const Sighting& s : sightings_) {
+        if (s.number != first.number || s.addOn.empty()) continue;
+        const int count = int(std::count_if(sightings_.begin(), sightings_.end(), [&](const Sighting& t) {
+            return t.number == s.number && t.addOn == s.addOn;
+        }));
+        if (count > bestCount) best = s.addOn, bestCount = count;
+    }
+    return best;
+}
+
 const std::vector<EdgeLineScan::Reading>& EdgeLineScan::confirmed()
 {
     confirmed_.clear();
@@ -89,7 +106,7 @@ const std::vector<EdgeLineScan::Reading>& EdgeLineScan::confirmed()
         Reading r;
         r.type = first.type;
         r.number = first.number;
-        r.addOn = first.addOn;
+        r.addOn = agreedAddOn(first);
         ScanPoint start{}, end{};
         for (const Sighting& s : sightings_) {
             if (!same(s)) continue;

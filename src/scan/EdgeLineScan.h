@@ -27,8 +27,8 @@ public:
     struct Reading {
         BCTypes type = BCT_NONE;
         std::string number;
-        std::string addOn;
-        int lines = 0; // lines that read it
+        std::string addOn; // the add-on two lines or more read beside it, else empty
+        int lines = 0;     // lines that read it
         // The box of the bars the lines crossed: the symbol's start at one
         // side of the lines and at the other, then its end at the other side
         // and at the first (as ScannedBarcode's corners).
@@ -66,6 +66,8 @@ private:
         ScanPoint start, end; // the outer edges of the guards, on the line
     };
     void readProfile(const edge::SampledLine& line);
+    // The add-on two or more lines of `first`'s number agree on, else empty.
+    std::string agreedAddOn(const Sighting& first) const;
     // Whether the segment from a to b reads `number`; no sighting is kept.
     bool reads(ScanPoint a, ScanPoint b, const std::string& number);
 

@@ -37,6 +37,10 @@ struct Barcode {
     bool hasCorners = false;
     std::array<Point, 4> corners{};
     bool blurred = false; // read by the HMM decoder, from a blurred frame
+    // The 2 or 5 digits of an EAN-2 or EAN-5 add-on printed right of the
+    // symbol (a periodical's issue, a book's price), else empty. Never part
+    // of `text`.
+    std::string addOn;
 };
 
 } // namespace vexo

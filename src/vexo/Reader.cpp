@@ -197,6 +197,7 @@ bool Reader::State::readPlainRows(const KiroImageViewConst<unsigned char>* grey,
     for (const EdgeLineScan::Reading& r : lines.confirmed()) {
         if (!wanted(options, r.type)) continue;
         Barcode b = validBarcode(r.type, r.number, 1.0f, false);
+        b.addOn = r.addOn;
         b.start = midpoint(r.corners[0], r.corners[1]);
         b.end = midpoint(r.corners[2], r.corners[3]);
         b.start.y += float(top);
@@ -217,6 +218,7 @@ void Reader::State::readScan(const KiroImageViewConst<unsigned char>* grey,
     for (const ScannedBarcode& s : scanned) {
         if (!wanted(options, s.type)) continue;
         Barcode b = validBarcode(s.type, s.number, s.confidence, s.blurred);
+        b.addOn = s.addOn;
         b.hasCorners = true;
         for (std::size_t i = 0; i < 4; ++i) b.corners[i] = {s.corners[i].x, s.corners[i].y};
         b.start = midpoint(s.corners[0], s.corners[1]);

@@ -36,6 +36,7 @@ def test_samples_read_from_pil_images_and_arrays(name, text, format, options):
         assert [(b.text, b.format, b.valid) for b in found] == [(text, format, True)]
         assert 0.0 < found[0].confidence <= 1.0
         assert len(found[0].corners) == 4
+        assert found[0].add_on is None
 
 
 def test_the_blurred_sample_needs_the_hmm_decoder():

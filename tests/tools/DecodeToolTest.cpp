@@ -124,7 +124,7 @@ TEST_F(DecodeTool, WritesOneJsonObjectPerImage) {
     ASSERT_EQ(lines.size(), 2u) << run.out;
 
     const std::vector<std::string> fields{
-        "file",    "barcode",  "valid",     "promising",           "type",    "score",     "probability",
+        "file",    "barcode",  "valid",     "promising",           "type", "addOn",    "score",     "probability",
         "leftPos", "rightPos", "hasBounds", "usedWholeImageWidth", "decoder", "rowOffset", "rotation",
         "tilt",    "ms"};
     for (const json& line : lines) {

@@ -109,6 +109,31 @@ TEST(Reader, TheScanFindsWhatThePlainBandMisses) {
     EXPECT_NEAR(0.5 * (found[0].corners[0].y + found[0].corners[1].y), f.centreY, 10.0);
 }
 
+TEST(Reader, AnAddOnIsReadBesideTheNumberNeverInIt) {
+    struct Case {
+        synth::SymbolType type;
+        const char* digits;
+        const char* addOn;
+    };
+    const Case cases[] = {{synth::SymbolType::EAN13, "9780201379624", "54495"},
+                          {synth::SymbolType::UPCA, "036000291452", "12"},
+                          {synth::SymbolType::EAN13, "4006381333931", ""}};
+    for (vexo::Mode mode : {vexo::Mode::Scan, vexo::Mode::Plain}) {
+        Reader reader(scanLine(mode));
+        for (const Case& c : cases) {
+            synth::RenderSettings settings;
+            settings.span = 0.4; // the add-on and its quiet zone in the frame too
+            settings.addOn = c.addOn;
+            const synth::Frame f = render(c.type, c.digits, settings);
+            const std::vector<unsigned char> pixels = pixelsIn(f, PixelFormat::Grey);
+            const auto found = reader.read(viewOf(pixels, f, PixelFormat::Grey));
+            ASSERT_EQ(found.size(), 1u) << c.digits;
+            EXPECT_EQ(found[0].text, c.digits);
+            EXPECT_EQ(found[0].addOn, c.addOn) << c.digits;
+        }
+    }
+}
+
 TEST(Reader, ReadsOnlyTheFormatsAskedFor) {
     const synth::Frame f = render(synth::SymbolType::EAN8, "96385074");
     const std::vector<unsigned char> grey = pixelsIn(f, PixelFormat::Grey);

@@ -28,6 +28,10 @@ const char* decoderName(const DecodeResult& result) {
     return result.usedWholeImageWidth ? "hmm" : "scanline";
 }
 
+const char* decoderName(const vexo::ScannedBarcode& barcode) {
+    return barcode.blurred ? "hmm" : barcode.fromEdges ? "edge" : "scanline";
+}
+
 nlohmann::ordered_json cornersJson(const vexo::ScannedBarcode& barcode) {
     nlohmann::ordered_json corners = nlohmann::ordered_json::array();
     for (const vexo::ScanPoint& p : barcode.corners) corners.push_back({floatJson(p.x), floatJson(p.y)});
@@ -87,6 +91,8 @@ std::string readingText(const std::string& file, const Reading& reading, bool sc
     }
     if (result.valid) {
         text += result.barcode + " (" + typeName(result.bcType) + ")";
+        if (!reading.barcodes.empty() && !reading.barcodes.front().addOn.empty())
+            text += ", add-on " + reading.barcodes.front().addOn;
         if (scan) {
             const Turn turn = turnOf(reading.rotation);
             text += " at row offset " + std::to_string(reading.rowOffset) + ", turned " +
@@ -120,13 +126,18 @@ nlohmann::ordered_json readingJson(const std::string& file, const Reading& readi
     json["valid"] = result.valid;
     json["promising"] = result.promising;
     json["type"] = result.valid || hasDigits(result.barcode) ? typeJson(result.bcType) : nullptr;
+    // An EAN-2 or EAN-5 add-on read beside the symbol: its digits, or null.
+    const std::string addOn = reading.barcodes.empty() ? "" : reading.barcodes.front().addOn;
+    json["addOn"] = addOn.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(addOn);
     json["score"] = floatJson(result.score);
     json["probability"] = floatJson(result.probability);
     json["leftPos"] = result.hasBounds ? floatJson(result.leftPos) : nullptr;
     json["rightPos"] = result.hasBounds ? floatJson(result.rightPos) : nullptr;
     json["hasBounds"] = result.hasBounds;
     json["usedWholeImageWidth"] = result.usedWholeImageWidth;
-    json["decoder"] = result.valid ? nlohmann::ordered_json(decoderName(result)) : nullptr;
+    json["decoder"] = !result.valid              ? nlohmann::ordered_json(nullptr)
+                      : reading.barcodes.empty() ? nlohmann::ordered_json(decoderName(result))
+                                                 : nlohmann::ordered_json(decoderName(reading.barcodes.front()));
     json["rowOffset"] = reading.rowOffset;
     const Turn turn = turnOf(reading.rotation);
     json["rotation"] = turn.rotation;
@@ -138,8 +149,9 @@ nlohmann::ordered_json readingJson(const std::string& file, const Reading& readi
         for (const vexo::ScannedBarcode& b : reading.barcodes)
             all.push_back({{"barcode", b.number},
                            {"type", typeJson(b.type)},
+                           {"addOn", b.addOn.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(b.addOn)},
                            {"probability", floatJson(b.confidence)},
-                           {"decoder", b.blurred ? "hmm" : "scanline"},
+                           {"decoder", decoderName(b)},
                            {"corners", cornersJson(b)}});
         json["barcodes"] = std::move(all);
     }
