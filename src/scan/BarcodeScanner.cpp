@@ -397,7 +397,7 @@ bool BarcodeScanner::State::readBand(const BandGeometry& g, float curvature, con
         return false;
     }
     if (isShort(type) && &reader == &lineFacade && !checks.edgesAgree(band, g, result.barcode) &&
-        blurAware && !checks.facadeAgrees(band, g, curvature, settings.expected, facade, result.barcode)) {
+        (!blurAware || !checks.facadeAgrees(band, g, curvature, settings.expected, facade, result.barcode))) {
         distrusted = true;
         return false;
     }

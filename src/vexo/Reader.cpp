@@ -90,6 +90,7 @@ struct Reader::State {
     std::vector<KiroRGB> rgb;                   // a colour frame that is not packed RGB, converted
     std::vector<unsigned char> strip;           // the luminance of a colour frame's rows about its centre
     DecodeResult result;
+    DecodeResult second; // the band beside the plain band, for an HMM reading
     std::vector<Barcode> found;
 
     explicit State(const ReaderOptions& o) : options(o) {}
@@ -101,6 +102,10 @@ struct Reader::State {
     // of a wanted format.
     bool readPlainRows(const KiroImageViewConst<unsigned char>* grey, const KiroImageViewConst<KiroRGB>* colour,
                        int row);
+    // Whether the facade's band `height` / 16 rows above or below the plain
+    // band reads the HMM decoder's reading in `result` too.
+    template <typename DecodeAt>
+    bool hmmReadingHolds(const DecodeAt& decodeAt, short rowOffset, int height);
     void readScan(const KiroImageViewConst<unsigned char>* grey, const KiroImageViewConst<KiroRGB>* colour);
     KiroImageViewConst<KiroRGB> colourOf(const ImageView& frame);
 };
@@ -150,16 +155,20 @@ void Reader::State::readPlain(const KiroImageViewConst<unsigned char>* grey,
     const short rowOffset = short(std::max(-32768, std::min(32767, options.rowOffset)));
     if (readPlainRows(grey, colour, height / 2 + rowOffset)) return;
     // The facade takes mutable views but writes no pixel of the frame.
-    if (grey) {
-        KiroImageView<unsigned char> view(grey->width, grey->height, grey->stride,
-                                          const_cast<unsigned char*>(grey->data));
-        facade->decode(&view, 0, result, expected, rowOffset, options.curvature, false);
-    } else {
-        KiroImageView<KiroRGB> view(colour->width, colour->height, colour->stride,
-                                    const_cast<KiroRGB*>(colour->data));
-        facade->decode(&view, 0, result, expected, rowOffset, options.curvature, false);
-    }
+    const auto decodeAt = [&](short offset, DecodeResult& into) {
+        if (grey) {
+            KiroImageView<unsigned char> view(grey->width, grey->height, grey->stride,
+                                              const_cast<unsigned char*>(grey->data));
+            facade->decode(&view, 0, into, expected, offset, options.curvature, false);
+        } else {
+            KiroImageView<KiroRGB> view(colour->width, colour->height, colour->stride,
+                                        const_cast<KiroRGB*>(colour->data));
+            facade->decode(&view, 0, into, expected, offset, options.curvature, false);
+        }
+    };
+    decodeAt(rowOffset, result);
     if (!result.valid || !wanted(options, result.bcType)) return;
+    if (result.usedWholeImageWidth && !hmmReadingHolds(decodeAt, rowOffset, height)) return;
     Barcode b = validBarcode(result.bcType, result.barcode, result.probability, result.usedWholeImageWidth);
     if (result.hasBounds) {
         const float row = float(height / 2 + rowOffset) + 0.5f;
@@ -167,6 +176,21 @@ void Reader::State::readPlain(const KiroImageViewConst<unsigned char>* grey,
         b.end = {result.rightPos * float(width), row};
     }
     found.push_back(std::move(b));
+}
+
+template <typename DecodeAt>
+bool Reader::State::hmmReadingHolds(const DecodeAt& decodeAt, short rowOffset, int height) {
+    // The HMM decoder alone reads a number now and then in a page of text or
+    // in printed bars without a symbol: a band a sixteenth of the frame's
+    // height above or below must give it too, as the scan asks.
+    const int apart = std::max(1, height / 16);
+    for (int side : {1, -1}) {
+        const int offset = int(rowOffset) + side * apart;
+        if (offset < -32768 || offset > 32767) continue;
+        decodeAt(short(offset), second);
+        if (second.valid && second.usedWholeImageWidth && second.barcode == result.barcode) return true;
+    }
+    return false;
 }
 
 bool Reader::State::readPlainRows(const KiroImageViewConst<unsigned char>* grey,
