@@ -256,12 +256,17 @@ void runRealset(Lineup& lineup, const ResultTable& table, const Options& o) {
         std::cout << "\nnote: no real set at " << o.realset << ": skipped\n";
         return;
     }
-    const Section real = runSection(
-        lineup, "real photos", int(photos.size()), [&](int i) { return loadPhoto(photos[std::size_t(i)]); },
-        o.misses);
-    table.print(std::cout, real);
-    if (real.frames() < photos.size())
-        std::cout << "\nnote: " << photos.size() - real.frames() << " photos could not be read\n";
+    int unreadable = 0;
+    const auto photoAt = [&](int i) {
+        std::optional<CompareFrame> frame = loadPhoto(photos[std::size_t(i)]);
+        if (!frame) {
+            std::cerr << "vexo-compare: cannot read " << photos[std::size_t(i)].image << '\n';
+            ++unreadable;
+        }
+        return frame;
+    };
+    table.print(std::cout, runSection(lineup, "real photos", int(photos.size()), photoAt, o.misses));
+    if (unreadable > 0) std::cout << "\nnote: photos that could not be read: " << unreadable << '\n';
 }
 
 } // namespace
