@@ -1,43 +1,51 @@
 // vexo-compare: this library beside zbar and zxing-cpp on the same frames.
 //
-// Every frame is made once in memory and handed to every reader in turn (the
-// order rotates from frame to frame), so that the machine's noise falls on
-// all of them alike. Prints one table: per set of frames and reader the
-// frames, correct readings, misreadings, the median and 90th-percentile time
-// per frame, and the ratio of this library's median time to each other
-// reader's. The sets: sharp renders, scenes without a barcode, a blur sweep
-// from 0.3 to 1.5 modules (with the frames that only the HMM decoder read),
-// and the real photos of ../shared/realset when it is there.
+// Every reader runs in this process and is called directly on the same
+// pixels: each frame is made once in memory, then every reader in turn reads
+// it, timed around its own call, the call repeated until 2 ms have passed;
+// the mean of those calls is the reader's time on the frame. Making or
+// loading the frame is not timed. Prints one table per set of frames: the
+// frames each reader read (per group of the set and in all), the frames it
+// misread, and the median, 90th-percentile and largest time per frame. The
+// sets: sharp renders, scenes without a barcode, printed bars and text
+// without a symbol, a blur sweep from 0.3 to 1.5 modules (with the frames
+// that the scan-line decoder missed and the hybrid one read), and the real
+// photos of ../shared/realset when it is there, per folder.
 //
-// Readers: the scan-line decoder on the grey plane; the hybrid and HMM
-// decoders on the colour plane when the model files are there; zbar and
-// zxing-cpp (fast and default settings) on the grey plane when the tool was
-// built with them. Every reader looks for EAN-13, UPC-A, EAN-8 and UPC-E
-// only and is given no expected type.
+// Readers: this library's vexo::Reader with its defaults (scan mode, hybrid
+// decoder), its scan with the scan-line decoder alone, and its plain mode,
+// on the grey plane; zbar and zxing-cpp (default and fast settings) on the
+// grey plane when the tool was built with them; then the facade's
+// scan-line decoder on the grey plane, and its hybrid and HMM decoders on
+// the colour plane when the model files are there. Every reader looks for
+// EAN-13, UPC-A, EAN-8 and UPC-E only and is given no expected type. Readings
+// are compared as GTIN-13 numbers (Gtin.h).
+//
+// zxing-cpp 1.4 stops its process on a failed assertion when many rows of a
+// frame are exactly alike; every rendered frame carries sensor noise for
+// that reason, and none of the sets has such a frame.
 
 #include "LogToStderr.h"
 #include "compare/BlurPlot.h"
-#include "compare/CpuPinning.h"
+#include "compare/FacadeReader.h"
 #include "compare/FrameSets.h"
+#include "compare/Gtin.h"
 #include "compare/Reader.h"
-#include "compare/Readings.h"
 #include "compare/ResultTable.h"
 #include "compare/Section.h"
+#include "compare/Timing.h"
 #include "compare/VexoReader.h"
-#include "compare/VexoScanReader.h"
 #ifdef VEXO_HAVE_ZBAR
 #include "compare/ZbarReader.h"
 #include <zbar.h>
 #endif
 #ifdef VEXO_HAVE_ZXING
-#include "compare/IsolatedReader.h"
 #include "compare/ZxingReader.h"
 #include <ZXing/ZXVersion.h>
 #endif
 
 #include <CLI/CLI.hpp>
 
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -65,15 +73,18 @@ struct Options {
 
 struct Lineup {
     std::vector<std::unique_ptr<Reader>> readers;
-    std::size_t scanline = 0;
+    std::vector<bool> ours; // per reader: one of this library's
+    std::optional<std::size_t> scanline;
     std::optional<std::size_t> hybrid;
     std::optional<std::size_t> zxingFast;
     std::optional<std::size_t> zxingDefault;
     std::vector<std::string> notes;
 
-    // This library's readers come first.
-    bool isOurs(std::size_t reader) const { return reader < firstPeer; }
-    std::size_t firstPeer = 1;
+    std::size_t add(std::unique_ptr<Reader> reader, bool isOurs) {
+        readers.push_back(std::move(reader));
+        ours.push_back(isOurs);
+        return readers.size() - 1;
+    }
 
     std::vector<std::string> names() const {
         std::vector<std::string> n;
@@ -87,105 +98,105 @@ bool readable(const std::string& path) {
     return fs::is_regular_file(path, ec) && fs::file_size(path, ec) > 0 && !ec;
 }
 
-Lineup makeLineup(const Options& o) {
-    Lineup l;
-    l.readers.push_back(std::make_unique<VexoReader>(DECODE_SCANLINE, "", ""));
-    const std::string templates = o.models + "/symbol_templates.bin", blur = o.models + "/blur_model.bin";
-    if (readable(templates) && readable(blur)) {
-        l.hybrid = l.readers.size();
-        l.readers.push_back(std::make_unique<VexoReader>(DECODE_HYBRID, templates, blur));
-        l.readers.push_back(std::make_unique<VexoReader>(DECODE_HMM, templates, blur));
-        l.readers.push_back(std::make_unique<VexoScanReader>(DECODE_HYBRID, templates, blur));
-    } else {
-        l.readers.push_back(std::make_unique<VexoScanReader>(DECODE_SCANLINE, "", ""));
-        l.notes.push_back("no model files in " + o.models + ": the hybrid and HMM decoders are left out");
+// vexo::Reader with its default models; a reader that cannot be built is
+// left out with a note.
+void addVexoReaders(Lineup& l) {
+    vexo::ReaderOptions scan, scanline, plain;
+    scanline.algorithm = vexo::Algorithm::ScanLine;
+    plain.mode = vexo::Mode::Plain;
+    const std::pair<const char*, vexo::ReaderOptions> readers[] = {
+        {"vexo-scan", scan}, {"vexo-scanline-scan", scanline}, {"vexo-plain", plain}};
+    for (const auto& [name, options] : readers) {
+        try {
+            l.add(std::make_unique<VexoReader>(name, options), true);
+        } catch (const vexo::Error& e) {
+            l.notes.push_back(std::string(name) + " left out: " + e.what());
+        }
     }
-    l.firstPeer = l.readers.size();
+}
+
+void addPeers(Lineup& l) {
 #ifdef VEXO_HAVE_ZBAR
     unsigned major = 0, minor = 0, patch = 0;
     zbar::zbar_version(&major, &minor, &patch);
     l.notes.push_back("zbar " + std::to_string(major) + "." + std::to_string(minor) + "." +
                       std::to_string(patch) + ": every row and column scanned (its default)");
-    l.readers.push_back(std::make_unique<ZbarReader>());
+    l.add(std::make_unique<ZbarReader>(), false);
 #else
     l.notes.push_back("built without zbar (libzbar-dev)");
 #endif
 #ifdef VEXO_HAVE_ZXING
     l.notes.push_back("zxing-cpp " + std::to_string(ZXING_VERSION_MAJOR) + "." +
                       std::to_string(ZXING_VERSION_MINOR) + "." + std::to_string(ZXING_VERSION_PATCH) +
-                      ": fast = tryHarder, tryRotate and tryDownscale off; default = its defaults");
-    l.zxingFast = l.readers.size();
-    // Run apart: the library may stop its process on a failed assertion.
-    for (bool fast : {true, false}) {
-        (fast ? l.zxingFast : l.zxingDefault) = l.readers.size();
-        l.readers.push_back(std::make_unique<IsolatedReader>(
-            fast ? "zxing fast" : "zxing default", [fast] { return std::make_unique<ZxingReader>(fast); }));
-    }
+                      ", ReadBarcode: zxing = its default hints; zxing-fast = tryHarder, tryRotate and "
+                      "tryDownscale off");
+    l.zxingDefault = l.add(std::make_unique<ZxingReader>(false), false);
+    l.zxingFast = l.add(std::make_unique<ZxingReader>(true), false);
 #else
     l.notes.push_back("built without zxing-cpp (libzxing-dev)");
 #endif
+}
+
+void addFacadeReaders(Lineup& l, const Options& o) {
+    l.scanline = l.add(std::make_unique<FacadeReader>(DECODE_SCANLINE, "", ""), true);
+    const std::string templates = o.models + "/symbol_templates.bin", blur = o.models + "/blur_model.bin";
+    if (!readable(templates) || !readable(blur)) {
+        l.notes.push_back("no model files in " + o.models +
+                          ": the facade's hybrid and HMM decoders are left out");
+        return;
+    }
+    l.hybrid = l.add(std::make_unique<FacadeReader>(DECODE_HYBRID, templates, blur), true);
+    l.add(std::make_unique<FacadeReader>(DECODE_HMM, templates, blur), true);
+}
+
+// The readers in the order they read each frame: this library's reader
+// first, the facade's decoders last.
+Lineup makeLineup(const Options& o) {
+    Lineup l;
+    addVexoReaders(l);
+    addPeers(l);
+    addFacadeReaders(l, o);
     return l;
 }
 
-Outcome judge(const std::vector<RawReading>& readings, const std::string& expected) {
+Outcome judge(const std::vector<std::string>& readings, const std::vector<std::string>& expected) {
     if (readings.empty()) return Outcome::Nothing;
-    for (const RawReading& r : readings)
-        if (!expected.empty() && fullNumber(r.symbology, r.text) == expected) return Outcome::Read;
-    return Outcome::Misread;
+    return matches(readings, expected) ? Outcome::Read : Outcome::Misread;
 }
 
 // One line on standard error for a frame that a reader did not read correctly.
 void reportMiss(const std::string& section, const std::string& reader, const CompareFrame& frame,
-                const Attempt& attempt, const std::vector<RawReading>& readings) {
-    if (attempt.outcome == Outcome::Read || (frame.expected.empty() && readings.empty())) return;
+                Outcome outcome, const std::vector<std::string>& readings) {
+    if (outcome == Outcome::Read || (frame.expected.empty() && readings.empty())) return;
     std::cerr << section << ": " << reader;
     if (readings.empty())
         std::cerr << " missed " << frame.name << '\n';
     else
-        std::cerr << " read " << readings.front().text << " in " << frame.name << '\n';
+        std::cerr << " read " << readings.front() << " in " << frame.name << '\n';
 }
 
-// Runs every reader on `count` frames made by `frameAt`; a frame that cannot
-// be made is left out. The frames come in groups of `streamLength`, and each
-// reader reads a whole group in turn, as an app reads a stream of frames with
-// one reader: taking the readers in turn on every frame would time each one
-// with the others' data in the caches, which only the reader in a worker
-// process escaped. Before a group each reader reads its first frame once
-// untimed, so that buffers sized on a first call are not counted. With
+// Runs every reader on `count` frames made by `frameAt`, frame after frame,
+// each reader in turn on the frame; a frame that cannot be made is left out.
+// A frame without a group of its own counts in the group `name`. With
 // `misses`, names on standard error each frame that one of this library's
 // readers did not read correctly.
 Section runSection(Lineup& lineup, const std::string& name, int count,
                    const std::function<std::optional<CompareFrame>(int)>& frameAt, bool misses) {
-    constexpr int streamLength = 16;
     const std::size_t n = lineup.readers.size();
     Section section(name, n);
-    std::vector<RawReading> readings;
-    // Each frame is copied into this buffer just before its call, as a camera
-    // callback hands a frame over; the worker of an isolated reader copies
-    // the frame the same way, so every reader starts from a freshly written
-    // frame.
-    CompareFrame delivered;
-    for (int first = 0; first < count; first += streamLength) {
-        std::vector<CompareFrame> group;
-        for (int i = first; i < std::min(count, first + streamLength); ++i) {
-            std::optional<CompareFrame> frame = frameAt(i);
-            if (frame && !frame->gray.empty()) group.push_back(std::move(*frame));
-        }
-        if (group.empty()) continue;
-        std::vector<std::vector<Attempt>> attempts(group.size(), std::vector<Attempt>(n));
+    std::vector<std::string> readings;
+    std::vector<Attempt> attempts(n);
+    for (int i = 0; i < count; ++i) {
+        const std::optional<CompareFrame> frame = frameAt(i);
+        if (!frame || frame->gray.empty()) continue;
         for (std::size_t r = 0; r < n; ++r) {
-            delivered = group.front();
-            lineup.readers[r]->read(delivered, readings);
-            for (std::size_t f = 0; f < group.size(); ++f) {
-                delivered = group[f];
-                Attempt& a = attempts[f][r];
-                a.micros = lineup.readers[r]->read(delivered, readings);
-                a.outcome = judge(readings, group[f].expected);
-                if (misses && lineup.isOurs(r))
-                    reportMiss(name, lineup.readers[r]->name(), group[f], a, readings);
-            }
+            Attempt& a = attempts[r];
+            a.micros = timeReader(*lineup.readers[r], *frame, readings);
+            a.outcome = judge(readings, frame->expected);
+            if (misses && lineup.ours[r])
+                reportMiss(name, lineup.readers[r]->name(), *frame, a.outcome, readings);
         }
-        for (const std::vector<Attempt>& frame : attempts) section.add(frame);
+        section.add(frame->group.empty() ? name : frame->group, attempts);
     }
     return section;
 }
@@ -196,41 +207,66 @@ std::string blurName(double blur) {
     return text;
 }
 
-// The lines that say how the library stands against the goals.
+double ratio(double ours, double peer) {
+    return peer > 0 ? ours / peer : 0.0;
+}
+
+// The lines that say how the facade's decoders stand against the goals.
 void printGoals(const Lineup& l, const Section& sharp, const std::vector<const Section*>& none,
                 const Section& scanMissed, const Section& hmmOnly) {
     std::cout << "\nGoals (ratios of median times per frame):\n";
-    if (l.zxingFast) {
-        const Tally ours = sharp.tally(l.scanline), fast = sharp.tally(*l.zxingFast);
-        std::printf("- sharp: scanline / zxing fast = %.2f (goal <= 1.0), read %.1f %% against %.1f %%\n",
-                    fast.median > 0 ? ours.median / fast.median : 0.0, ours.readRate(), fast.readRate());
-        for (const Section* set : none) {
-            const Tally ourNone = set->tally(l.scanline), fastNone = set->tally(*l.zxingFast);
-            std::printf("- %s: scanline / zxing fast = %.2f (goal <= 1.0)\n", set->name().c_str(),
-                        fastNone.median > 0 ? ourNone.median / fastNone.median : 0.0);
-        }
+    if (l.zxingFast && l.scanline) {
+        const Tally ours = sharp.tally(*l.scanline), fast = sharp.tally(*l.zxingFast);
+        std::printf(
+            "- sharp: facade-scanline / zxing-fast = %.2f (goal <= 1.0), read %.1f %% against %.1f %%\n",
+            ratio(ours.median, fast.median), ours.readRate(), fast.readRate());
+        for (const Section* set : none)
+            std::printf("- %s: facade-scanline / zxing-fast = %.2f (goal <= 1.0)\n", set->name().c_str(),
+                        ratio(set->tally(*l.scanline).median, set->tally(*l.zxingFast).median));
     } else {
         std::cout << "- zxing-cpp is not built in: no goal can be checked\n";
     }
-    if (l.hybrid && l.zxingDefault) {
-        if (scanMissed.frames() > 0) {
-            const Tally ours = scanMissed.tally(*l.hybrid), peer = scanMissed.tally(*l.zxingDefault);
-            std::printf(
-                "- blurred, not read by the scan-line decoder (%zu frames): hybrid / zxing default = %.2f, "
-                "hybrid read %.1f %%\n",
-                scanMissed.frames(), peer.median > 0 ? ours.median / peer.median : 0.0, ours.readRate());
-        }
-        if (hmmOnly.frames() == 0) {
-            std::cout << "- blurred, read only by the HMM decoder: no such frame in the sweep\n";
-        } else {
-            const Tally ours = hmmOnly.tally(*l.hybrid), peer = hmmOnly.tally(*l.zxingDefault);
-            std::printf("- blurred, read only by the HMM decoder (%zu frames): hybrid / zxing default = %.2f "
-                        "(goal <= 3.0)\n",
-                        hmmOnly.frames(), peer.median > 0 ? ours.median / peer.median : 0.0);
-        }
-    } else if (!l.hybrid) {
-        std::cout << "- blurred frames: no model files, the hybrid decoder is not measured\n";
+    if (!l.hybrid || !l.zxingDefault) {
+        if (!l.hybrid) std::cout << "- blurred frames: no model files, the hybrid decoder is not measured\n";
+        return;
     }
+    if (scanMissed.frames() > 0) {
+        const Tally ours = scanMissed.tally(*l.hybrid), peer = scanMissed.tally(*l.zxingDefault);
+        std::printf("- blurred, not read by facade-scanline (%zu frames): facade-hybrid / zxing = %.2f, "
+                    "facade-hybrid read %.1f %%\n",
+                    scanMissed.frames(), ratio(ours.median, peer.median), ours.readRate());
+    }
+    if (hmmOnly.frames() == 0) {
+        std::cout << "- blurred, read only by the HMM decoder: no such frame in the sweep\n";
+        return;
+    }
+    std::printf("- blurred, read only by the HMM decoder (%zu frames): facade-hybrid / zxing = %.2f "
+                "(goal <= 3.0)\n",
+                hmmOnly.frames(),
+                ratio(hmmOnly.tally(*l.hybrid).median, hmmOnly.tally(*l.zxingDefault).median));
+}
+
+// The real photos, per folder; a note when there are none.
+void runRealset(Lineup& lineup, const ResultTable& table, const Options& o) {
+    std::vector<std::string> skipped;
+    const std::vector<RealPhoto> photos = realPhotos(o.realset, skipped);
+    for (const std::string& photo : skipped)
+        std::cerr << "vexo-compare: no NAME.txt beside " << photo << '\n';
+    if (photos.empty()) {
+        std::cout << "\nnote: no real set at " << o.realset << ": skipped\n";
+        return;
+    }
+    int unreadable = 0;
+    const auto photoAt = [&](int i) {
+        std::optional<CompareFrame> frame = loadPhoto(photos[std::size_t(i)]);
+        if (!frame) {
+            std::cerr << "vexo-compare: cannot read " << photos[std::size_t(i)].image << '\n';
+            ++unreadable;
+        }
+        return frame;
+    };
+    table.print(std::cout, runSection(lineup, "real photos", int(photos.size()), photoAt, o.misses));
+    if (unreadable > 0) std::cout << "\nnote: photos that could not be read: " << unreadable << '\n';
 }
 
 } // namespace
@@ -238,13 +274,13 @@ void printGoals(const Lineup& l, const Section& sharp, const std::vector<const S
 int main(int argc, char** argv) {
     toolcommon::logToStderr("vexo-compare");
     Options o;
-    CLI::App app{"Compares this library's decoders with zbar and zxing-cpp on the same frames."};
+    CLI::App app{"Compares this library's readers with zbar and zxing-cpp on the same frames."};
     app.add_option("--frames", o.frames, "frames per set of rendered frames (sharp, no barcode)")
         ->check(CLI::Range(1, 100000));
     app.add_option("--blur-frames", o.blurFrames, "frames per blur level of the sweep")
         ->check(CLI::Range(1, 100000));
     app.add_option("--seed", o.seed, "seed of the rendered frames");
-    app.add_option("--models", o.models, "folder of symbol_templates.bin and blur_model.bin");
+    app.add_option("--models", o.models, "folder of symbol_templates.bin and blur_model.bin (facade)");
     app.add_option("--realset", o.realset, "folder of real photos (empty: skip them)");
     app.add_flag("--misses", o.misses, "name on standard error every frame this library missed or misread");
     app.add_flag("--plot", o.plot, "write the read rate against blur as a PNG, with a CSV beside it");
@@ -252,77 +288,60 @@ int main(int argc, char** argv) {
     CLI11_PARSE(app, argc, argv);
 
     Lineup lineup = makeLineup(o);
-    lineup.notes.push_back(pinReaders() ? "every reader on one CPU, the zxing-cpp workers too"
-                                        : "readers not pinned to a CPU: times vary more");
     for (const std::string& note : lineup.notes) std::cout << "note: " << note << '\n';
-    std::vector<std::size_t> ours{lineup.scanline};
-    if (lineup.hybrid) ours.push_back(*lineup.hybrid);
-    const ResultTable table(lineup.names(), lineup.firstPeer, ours);
-    std::cout << "\nAll frames 640 x 480 except the photos; time is per frame, one decode call, "
-                 "frame preparation left out.\n\n";
-    table.printHeader(std::cout);
+    const ResultTable table(lineup.names());
+    std::cout << "\nRendered frames 640 x 480. Time per frame in µs: each reader's own call, repeated until "
+                 "2 ms have passed, the mean of those calls.\n";
 
     const Section sharp = runSection(
         lineup, "sharp (blur 0-0.3)", o.frames,
         [&](int i) { return std::optional<CompareFrame>(symbolFrame(i, 0.0, 0.3, o.seed)); }, o.misses);
-    table.printSection(std::cout, sharp);
+    table.print(std::cout, sharp);
     const Section none = runSection(
         lineup, "no barcode", o.frames,
         [&](int i) { return std::optional<CompareFrame>(sceneFrame(i, o.seed)); }, o.misses);
-    table.printSection(std::cout, none);
+    table.print(std::cout, none);
     const Section bars = runSection(
         lineup, "printed bars, no symbol", o.frames,
         [&](int i) { return std::optional<CompareFrame>(clutterFrame(i, true, o.seed)); }, o.misses);
-    table.printSection(std::cout, bars);
+    table.print(std::cout, bars);
     const Section text = runSection(
         lineup, "text, no symbol", o.frames,
         [&](int i) { return std::optional<CompareFrame>(clutterFrame(i, false, o.seed)); }, o.misses);
-    table.printSection(std::cout, text);
+    table.print(std::cout, text);
 
     Section sweep("blur 0.3-1.5", lineup.readers.size());
-    std::vector<BlurRates> rates;
     for (int step = 0; step <= 12; ++step) {
         const double blur = 0.3 + 0.1 * step;
-        const Section level = runSection(
+        sweep.append(runSection(
             lineup, blurName(blur), o.blurFrames,
             [&](int i) {
                 return std::optional<CompareFrame>(symbolFrame(i, blur, blur, o.seed + 100 + uint64_t(step)));
             },
-            o.misses);
-        table.printSection(std::cout, level);
-        BlurRates row{blur, {}};
-        for (std::size_t r = 0; r < lineup.readers.size(); ++r)
-            row.rates.push_back(level.tally(r).readRate());
-        rates.push_back(row);
-        sweep.append(level);
+            o.misses));
     }
-    table.printSection(std::cout, sweep);
+    table.print(std::cout, sweep);
     Section hmmOnly("", lineup.readers.size()), scanMissed("", lineup.readers.size());
-    if (lineup.hybrid) {
-        scanMissed = sweep.notReadBy(lineup.scanline, "blur, not read by scanline");
-        hmmOnly =
-            sweep.onlyReadBy(*lineup.hybrid, lineup.scanline, "blur, read by hybrid and not by scanline");
-        table.printSection(std::cout, scanMissed);
-        table.printSection(std::cout, hmmOnly);
+    if (lineup.hybrid && lineup.scanline) {
+        scanMissed = sweep.notReadBy(*lineup.scanline, "blur, not read by facade-scanline");
+        hmmOnly = sweep.onlyReadBy(*lineup.hybrid, *lineup.scanline,
+                                   "blur, read by facade-hybrid and not by facade-scanline");
+        table.print(std::cout, scanMissed);
+        table.print(std::cout, hmmOnly);
     }
 
-    std::string realsetNote;
-    if (!o.realset.empty()) {
-        const std::vector<RealPhoto> photos = realPhotos(o.realset);
-        if (photos.empty()) {
-            realsetNote = "no real set at " + o.realset + ": skipped";
-        } else {
-            const Section real = runSection(
-                lineup, "real photos", int(photos.size()),
-                [&](int i) { return loadPhoto(photos[std::size_t(i)]); }, o.misses);
-            table.printSection(std::cout, real);
-        }
-    }
-    if (!realsetNote.empty()) std::cout << "\nnote: " << realsetNote << '\n';
+    if (!o.realset.empty()) runRealset(lineup, table, o);
 
     printGoals(lineup, sharp, {&none, &bars, &text}, scanMissed, hmmOnly);
 
     if (o.plot) {
+        std::vector<BlurRates> rates;
+        for (const std::string& level : sweep.groups()) {
+            BlurRates row{std::stod(level.substr(5)), {}};
+            for (std::size_t r = 0; r < lineup.readers.size(); ++r)
+                row.rates.push_back(sweep.tally(r, level).readRate());
+            rates.push_back(row);
+        }
         const std::string problem = writeBlurPlot(o.plotFile, lineup.names(), rates);
         if (!problem.empty()) {
             std::cerr << "vexo-compare: " << problem << '\n';

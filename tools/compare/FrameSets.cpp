@@ -1,6 +1,6 @@
 #include "compare/FrameSets.h"
 
-#include "compare/Readings.h"
+#include "compare/Gtin.h"
 
 #include "stb_image.h"
 #include "synth/ClutterRenderer.h"
@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace compare {
 
@@ -53,12 +54,30 @@ CompareFrame blankFrame(const std::string& name) {
 
 std::string readText(const fs::path& path) {
     std::ifstream in(path);
-    std::string text;
-    std::getline(in, text);
-    text.erase(
-        std::remove_if(text.begin(), text.end(), [](char c) { return !std::isdigit((unsigned char)c); }),
-        text.end());
-    return text;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool isPhoto(const fs::path& path) {
+    const std::string ext = path.extension().string();
+    return ext == ".png" || ext == ".jpg" || ext == ".gif" || ext == ".pgm";
+}
+
+// The forms that count as reading a photo labelled `text` in `folder`.
+std::vector<std::string> expectedForms(const std::string& text, const std::string& folder) {
+    if (folder.rfind("upce", 0) == 0) return {gtin13(text, true)};
+    return gtinForms(text);
+}
+
+// The grey plane by stb's own conversion, as a caller handing a file's grey
+// pixels to each reader gets them.
+bool loadGrey(const std::string& path, CompareFrame& f) {
+    int w = 0, h = 0, channels = 0;
+    unsigned char* pixels = stbi_load(path.c_str(), &w, &h, &channels, 1);
+    if (pixels == nullptr) return false;
+    const bool fits = unsigned(w) == f.width && unsigned(h) == f.height;
+    if (fits) f.gray.assign(pixels, pixels + std::size_t(w) * h);
+    stbi_image_free(pixels);
+    return fits;
 }
 
 } // namespace
@@ -84,7 +103,7 @@ CompareFrame symbolFrame(int index, double blurLow, double blurHigh, uint64_t se
     for (std::size_t i = 0; i < f.colour.size(); ++i)
         f.colour[i] = KiroRGB{frame->pixels[3 * i], frame->pixels[3 * i + 1], frame->pixels[3 * i + 2]};
     f.makeGray();
-    f.expected = fullNumber(symbologyNamed(synth::symbolTypeName(type)), symbol->digits);
+    f.expected = {gtin13(symbol->digits, type == synth::SymbolType::UPCE)};
     char settingsText[64];
     std::snprintf(settingsText, sizeof settingsText, " (blur %.2f, %.2f px a module)", settings.blur,
                   frame->moduleWidth);
@@ -145,23 +164,22 @@ CompareFrame sceneFrame(int index, uint64_t seed) {
     return f;
 }
 
-std::vector<RealPhoto> realPhotos(const std::string& dir) {
+std::vector<RealPhoto> realPhotos(const std::string& dir, std::vector<std::string>& skipped) {
     std::vector<RealPhoto> photos;
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) return photos;
-    for (const auto& folder : fs::directory_iterator(dir, ec)) {
-        if (!folder.is_directory()) continue;
-        const std::string name = folder.path().filename().string();
-        const Symbology symbology = symbologyNamed(name.substr(0, name.find('-')));
-        if (symbology == Symbology::Other) continue;
-        for (const auto& entry : fs::directory_iterator(folder.path(), ec)) {
-            const fs::path image = entry.path();
-            if (image.extension() != ".png") continue;
-            fs::path text = image;
-            text.replace_extension(".txt");
-            const std::string expected = fullNumber(symbology, readText(text));
-            if (!expected.empty()) photos.push_back({image.string(), expected});
-        }
+    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        const fs::path image = it->path();
+        if (!it->is_regular_file(ec) || !isPhoto(image)) continue;
+        fs::path text = image;
+        text.replace_extension(".txt");
+        const std::string folder = image.parent_path().filename().string();
+        const std::string label = fs::is_regular_file(text, ec) ? digitsOf(readText(text)) : std::string();
+        if (label.empty())
+            skipped.push_back(image.string());
+        else
+            photos.push_back({image.string(), folder, expectedForms(label, folder)});
     }
     std::sort(photos.begin(), photos.end(),
               [](const RealPhoto& a, const RealPhoto& b) { return a.image < b.image; });
@@ -179,11 +197,11 @@ std::optional<CompareFrame> loadPhoto(const RealPhoto& photo) {
         f.colour.resize(std::size_t(w) * h);
         for (std::size_t i = 0; i < f.colour.size(); ++i)
             f.colour[i] = KiroRGB{pixels[3 * i], pixels[3 * i + 1], pixels[3 * i + 2]};
-        f.makeGray();
     }
     stbi_image_free(pixels);
-    if (f.colour.empty()) return std::nullopt;
+    if (f.colour.empty() || !loadGrey(photo.image, f)) return std::nullopt;
     f.expected = photo.expected;
+    f.group = photo.folder;
     f.name = photo.image;
     return f;
 }

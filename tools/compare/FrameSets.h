@@ -32,16 +32,20 @@ CompareFrame sceneFrame(int index, uint64_t seed);
 // at any angle, with the blur, noise and light of the symbol frames.
 CompareFrame clutterFrame(int index, bool printedBars, uint64_t seed);
 
-// The photos of a real set: every NAME.png with a NAME.txt beside it in the
-// folders of `dir`, in name order. A folder's name starts with the type of
-// its symbols ("ean13-1", "upca-6").
+// The photos of a real set: every .png, .jpg, .gif and .pgm file with a
+// NAME.txt beside it anywhere under `dir`, in path order. The number in
+// NAME.txt is what counts as reading the photo; in a folder whose name
+// starts with "upce" an 8-digit number is a UPC-E number. `skipped` gets the
+// photos without a NAME.txt.
 struct RealPhoto {
     std::string image;
-    std::string expected; // full number
+    std::string folder;                // the name of the folder it is in
+    std::vector<std::string> expected; // GTIN-13 forms (see Gtin.h)
 };
-std::vector<RealPhoto> realPhotos(const std::string& dir);
+std::vector<RealPhoto> realPhotos(const std::string& dir, std::vector<std::string>& skipped);
 
-// The photo as a frame; nothing when it cannot be read.
+// The photo as a frame: the grey plane is stb's grey conversion of the file,
+// the colour plane its red, green and blue. Nothing when it cannot be read.
 std::optional<CompareFrame> loadPhoto(const RealPhoto& photo);
 
 } // namespace compare

@@ -1,7 +1,8 @@
 #pragma once
-// The comparison's one table: per set of frames and per reader the frames,
-// readings, misreadings, median and 90th-percentile time per frame, and the
-// ratio of this library's median time to each other reader's.
+// One table per set of frames, a column per reader: the frames each read,
+// per group of the set and in all, the frames it misread (read a number
+// that is not there), and the median, 90th-percentile and largest time per
+// frame.
 
 #include "compare/Section.h"
 
@@ -13,18 +14,15 @@ namespace compare {
 
 class ResultTable {
 public:
-    // `names` in reader order, this library's readers before `firstPeer`;
-    // `ours` are the indices of this library's readers whose times the ratios
-    // compare (the scan-line and, when there, the hybrid decoder).
-    ResultTable(std::vector<std::string> names, std::size_t firstPeer, std::vector<std::size_t> ours);
+    explicit ResultTable(std::vector<std::string> names) : names_(std::move(names)) {}
 
-    void printHeader(std::ostream& out) const;
-    void printSection(std::ostream& out, const Section& section) const;
+    void print(std::ostream& out, const Section& section) const;
 
 private:
+    void printRow(std::ostream& out, const std::string& label, const std::string& frames,
+                  const std::vector<std::string>& cells) const;
+
     std::vector<std::string> names_;
-    std::size_t firstPeer_;
-    std::vector<std::size_t> ours_;
 };
 
 } // namespace compare

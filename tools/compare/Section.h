@@ -1,6 +1,7 @@
 #pragma once
 // What the readers did on one set of frames, frame by frame, and the tallies
-// drawn from it.
+// drawn from it. A frame counts in a group of the set (a folder of photos, a
+// level of blur), so that reads can be told apart by group.
 
 #include <string>
 #include <utility>
@@ -13,16 +14,16 @@ enum class Outcome { Nothing, Read, Misread };
 // One reader on one frame.
 struct Attempt {
     Outcome outcome = Outcome::Nothing;
-    double micros = 0.0; // NaN when the reader failed on the frame
+    double micros = 0.0; // mean time per call
 };
 
 struct Tally {
     int frames = 0;
     int read = 0;
     int misread = 0;
-    int failed = 0;      // frames the reader failed on: not read, and left out of the times
     double median = 0.0; // microseconds per frame
     double p90 = 0.0;
+    double max = 0.0;
 
     double readRate() const { return frames ? 100.0 * read / frames : 0.0; }
 };
@@ -33,23 +34,22 @@ public:
 
     const std::string& name() const { return name_; }
     std::size_t readers() const { return readers_; }
-    std::size_t frames() const { return attempts_.size() / (readers_ ? readers_ : 1); }
+    std::size_t frames() const { return groupOf_.size(); }
 
     // The attempts of every reader on one more frame, in reader order.
-    void add(const std::vector<Attempt>& frame) {
-        attempts_.insert(attempts_.end(), frame.begin(), frame.end());
-    }
+    void add(const std::string& group, const std::vector<Attempt>& frame);
     // Appends the frames of another section of the same readers.
-    void append(const Section& other) {
-        attempts_.insert(attempts_.end(), other.attempts_.begin(), other.attempts_.end());
-    }
+    void append(const Section& other);
 
     const Attempt& at(std::size_t frame, std::size_t reader) const {
         return attempts_[frame * readers_ + reader];
     }
 
-    // The tally of a reader over all frames.
+    // The groups in the order their first frames came.
+    std::vector<std::string> groups() const;
+    // The tally of a reader over all frames, or over the frames of one group.
     Tally tally(std::size_t reader) const;
+    Tally tally(std::size_t reader, const std::string& group) const;
 
     // The frames that `reader` read and `other` did not.
     Section onlyReadBy(std::size_t reader, std::size_t other, std::string name) const;
@@ -59,14 +59,17 @@ public:
 private:
     template <typename Keep>
     Section filtered(std::string name, Keep keep) const;
-    Tally tallyOf(std::size_t reader, const std::vector<std::size_t>& frames) const;
+    template <typename Keep>
+    Tally tallyOf(std::size_t reader, Keep keep) const;
 
     std::string name_;
     std::size_t readers_;
-    std::vector<Attempt> attempts_; // frame-major
+    std::vector<std::string> groupOf_; // per frame
+    std::vector<Attempt> attempts_;    // frame-major
 };
 
-// The nearest-rank percentile p (0 to 100) of `values`; 0 for none.
-double percentile(std::vector<double> values, double p);
+// The value of rank floor(q n) of the sorted `values` (the last one for
+// q = 1), q from 0 to 1; 0 for none.
+double quantile(std::vector<double> values, double q);
 
 } // namespace compare

@@ -6,25 +6,6 @@ namespace compare {
 
 using namespace zbar; // the C interface, which its C++ header puts in a namespace
 
-namespace {
-
-Symbology symbologyOf(zbar_symbol_type_t type) {
-    switch (type) {
-    case ZBAR_EAN13:
-        return Symbology::EAN13;
-    case ZBAR_UPCA:
-        return Symbology::UPCA;
-    case ZBAR_EAN8:
-        return Symbology::EAN8;
-    case ZBAR_UPCE:
-        return Symbology::UPCE;
-    default:
-        return Symbology::Other;
-    }
-}
-
-} // namespace
-
 ZbarReader::ZbarReader() : scanner_(zbar_image_scanner_create()), image_(zbar_image_create()) {
     zbar_image_scanner_set_config(scanner_, ZBAR_NONE, ZBAR_CFG_ENABLE, 0);
     for (zbar_symbol_type_t type : {ZBAR_EAN13, ZBAR_UPCA, ZBAR_EAN8, ZBAR_UPCE})
@@ -37,17 +18,13 @@ ZbarReader::~ZbarReader() {
     zbar_image_scanner_destroy(scanner_);
 }
 
-double ZbarReader::read(const CompareFrame& frame, std::vector<RawReading>& out) {
+void ZbarReader::read(const CompareFrame& frame, std::vector<std::string>& out) {
     out.clear();
-    const Clock::time_point start = Clock::now();
     zbar_image_set_size(image_, frame.width, frame.height);
     zbar_image_set_data(image_, frame.gray.data(), frame.gray.size(), nullptr);
-    const int found = zbar_scan_image(scanner_, image_);
-    const double micros = microsSince(start);
-    if (found <= 0) return micros;
+    if (zbar_scan_image(scanner_, image_) <= 0) return;
     for (const zbar_symbol_t* s = zbar_image_first_symbol(image_); s != nullptr; s = zbar_symbol_next(s))
-        out.push_back({symbologyOf(zbar_symbol_get_type(s)), zbar_symbol_get_data(s)});
-    return micros;
+        out.push_back(zbar_symbol_get_data(s));
 }
 
 } // namespace compare

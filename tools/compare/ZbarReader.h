@@ -22,7 +22,7 @@ public:
     ZbarReader& operator=(const ZbarReader&) = delete;
 
     const std::string& name() const override { return name_; }
-    double read(const CompareFrame& frame, std::vector<RawReading>& out) override;
+    void read(const CompareFrame& frame, std::vector<std::string>& out) override;
 
 private:
     std::string name_ = "zbar";

@@ -1,8 +1,10 @@
 #pragma once
 // zxing-cpp (libzxing) on the grey plane, looking for EAN-13, UPC-A, EAN-8
-// and UPC-E only. Two settings: its defaults (try harder, rotated and
-// downscaled images), and fast, with those three switched off as its
-// reader's -fast, -norotate and -noscale options do.
+// and UPC-E only, through ReadBarcode (the strongest symbol): its
+// ReadBarcodes stops the process on a failed assertion (Result::operator==)
+// on some photos in zxing-cpp 1.4. Two settings: its defaults (try harder,
+// rotated and downscaled images), and fast, with those three switched off
+// as its reader's -fast, -norotate and -noscale options do.
 
 #include "compare/Reader.h"
 
@@ -17,7 +19,7 @@ public:
     ~ZxingReader() override;
 
     const std::string& name() const override { return name_; }
-    double read(const CompareFrame& frame, std::vector<RawReading>& out) override;
+    void read(const CompareFrame& frame, std::vector<std::string>& out) override;
 
 private:
     struct Settings;
