@@ -71,6 +71,19 @@ void BM_SampleLine30(benchmark::State& state) {
 }
 BENCHMARK(BM_SampleLine30);
 
+// A level segment half a pixel off a row, as the probes for a symbol's
+// height run along a symbol read on a row.
+void BM_SampleLineLevel(benchmark::State& state) {
+    const Render& r = render(0.0);
+    const float y = 0.5f * float(r.height) + 10.5f;
+    std::vector<float> profile;
+    for (auto _ : state) {
+        vexo::edge::sampleLine(r.view(), 20.25f, y, float(r.width) - 20.0f, y, 3, profile);
+        benchmark::DoNotOptimize(profile.data());
+    }
+}
+BENCHMARK(BM_SampleLineLevel);
+
 // The centre row sampled and read both ways, as the scan reads a line.
 void BM_LineRead(benchmark::State& state) {
     const Render& r = render(0.0);
