@@ -135,7 +135,8 @@ void EdgeFinder::find(const float* profile, std::size_t count, EdgeList& out) {
             break;
         }
     for (std::size_t i = 0; i < count; ++i) {
-        if (std::isfinite(profile[i])) held = std::clamp(profile[i], -kClamp, kClamp);
+        // For a finite sample, max then min is the clamp, without branches.
+        if (std::isfinite(profile[i])) held = std::min(std::max(profile[i], -kClamp), kClamp);
         clean_[i] = held;
     }
     computeThresholds(count);
@@ -151,14 +152,21 @@ void EdgeFinder::find(const float* profile, std::size_t count, EdgeList& out) {
         if (state < 0 && loI > lastI) addEdge(lastI, loI, lastV - loV, out);
         state = 0;
     };
-    for (std::size_t i = 1; i < count; ++i) {
-        const float x = v[i];
-        const float threshold = threshold_[i / kBlock];
+    // Block by block, as the threshold is the block's. A block where the
+    // contrast is the noise's closes the step under way, and the extreme the
+    // next edge starts from is its last sample, on the side the last edge
+    // left; sample by sample it would do the same, as a step closed at its
+    // first sample leaves nothing for the others to close.
+    const std::size_t blocks = threshold_.size();
+    for (std::size_t b = 0; b < blocks; ++b) {
+        const std::size_t begin = std::max<std::size_t>(1, b * kBlock),
+                          end = std::min(count, (b + 1) * kBlock);
+        if (begin >= end) continue;
+        const float threshold = threshold_[b];
         if (threshold == kGated) {
-            // Nothing but noise here: it closes the step under way, and the
-            // extreme the next edge starts from is its last sample, on the
-            // side the last edge left.
             closeStep();
+            const std::size_t i = end - 1;
+            const float x = v[i];
             if (out.pos.empty())
                 state = 0, hiI = loI = i, hiV = loV = x;
             else if (out.falling(out.size() - 1))
@@ -167,29 +175,32 @@ void EdgeFinder::find(const float* profile, std::size_t count, EdgeList& out) {
                 state = -1, lastI = loI = i, lastV = loV = x;
             continue;
         }
-        if (state == 0) {
-            if (x > hiV) hiV = x, hiI = i;
-            if (x < loV) loV = x, loI = i;
-            const bool fromMin = x - loV >= threshold, fromMax = hiV - x >= threshold;
-            if (fromMin && (!fromMax || loI < hiI)) {
-                state = 1, lastI = loI, lastV = loV, hiV = x, hiI = i;
-                out.firstFalling = false;
-            } else if (fromMax) {
-                state = -1, lastI = hiI, lastV = hiV, loV = x, loI = i;
-            }
-        } else if (state > 0) {
-            if (x > hiV) {
-                hiV = x, hiI = i;
-            } else if (hiV - x >= threshold) {
-                addEdge(lastI, hiI, hiV - lastV, out);
-                state = -1, lastI = hiI, lastV = hiV, loV = x, loI = i;
-            }
-        } else {
-            if (x < loV) {
-                loV = x, loI = i;
-            } else if (x - loV >= threshold) {
-                addEdge(lastI, loI, lastV - loV, out);
-                state = 1, lastI = loI, lastV = loV, hiV = x, hiI = i;
+        for (std::size_t i = begin; i < end; ++i) {
+            const float x = v[i];
+            if (state == 0) {
+                if (x > hiV) hiV = x, hiI = i;
+                if (x < loV) loV = x, loI = i;
+                const bool fromMin = x - loV >= threshold, fromMax = hiV - x >= threshold;
+                if (fromMin && (!fromMax || loI < hiI)) {
+                    state = 1, lastI = loI, lastV = loV, hiV = x, hiI = i;
+                    out.firstFalling = false;
+                } else if (fromMax) {
+                    state = -1, lastI = hiI, lastV = hiV, loV = x, loI = i;
+                }
+            } else if (state > 0) {
+                if (x > hiV) {
+                    hiV = x, hiI = i;
+                } else if (hiV - x >= threshold) {
+                    addEdge(lastI, hiI, hiV - lastV, out);
+                    state = -1, lastI = hiI, lastV = hiV, loV = x, loI = i;
+                }
+            } else {
+                if (x < loV) {
+                    loV = x, loI = i;
+                } else if (x - loV >= threshold) {
+                    addEdge(lastI, loI, lastV - loV, out);
+                    state = 1, lastI = loI, lastV = loV, hiV = x, hiI = i;
+                }
             }
         }
     }

@@ -20,6 +20,7 @@ struct Layout {
 };
 constexpr Layout kLayouts[] = {{BCT_EAN13, 6, 6, 60}, {BCT_EAN8, 4, 4, 44}, {BCT_UPCE, 6, 0, 34}};
 constexpr int kMaxCharacters = 12;
+constexpr int kMinSymbolEdges = std::min({kLayouts[0].edges, kLayouts[1].edges, kLayouts[2].edges});
 
 constexpr uint8_t kGuard[] = {1, 1, 1};
 constexpr uint8_t kMiddle[] = {1, 1, 1, 1, 1};
@@ -305,6 +306,9 @@ void UpcEanLineReader::readDirection(const EdgeList& edges, bool reversed,
 void UpcEanLineReader::read(const float* profile, std::size_t count, std::vector<LineReading>& out) {
     out.clear();
     finder_.find(profile, count, forward_);
+    // Fewer edges than the shortest symbol has (UPC-E's guards and
+    // characters) hold no symbol either way.
+    if (forward_.size() < kMinSymbolEdges) return;
     readDirection(forward_, false, out);
     if (!options_.bothDirections) return;
     forward_.reverseInto(backward_);

@@ -1,6 +1,9 @@
 #include "locate/BarRegionLocator.h"
 
+#include "image/Float4.h"
+
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -35,39 +38,56 @@ constexpr float scharrOuter = 3.0f / 32.0f;
 constexpr float scharrInner = 10.0f / 32.0f;
 
 // Difference of two directions of lines (angles modulo pi), in [0, pi / 2].
-float angleGap(float a, float b)
-{
+float angleGap(float a, float b) {
     const float d = std::fabs(std::remainder(a - b, pi));
     return d;
 }
 
-uint32_t reductionFactor(uint32_t width, uint32_t height)
-{
+uint32_t reductionFactor(uint32_t width, uint32_t height) {
     const uint32_t side = std::max(width, height);
     return std::max(1u, (side + BarRegionLocator::maxWorkingSide - 1) / BarRegionLocator::maxWorkingSide);
 }
 
 // The frame averaged over f x f blocks (f = 1 copies it), `w` x `h` pixels.
+// Each block's sum runs row by row, left to right within a row, from 0.
 void reduce(const KiroImageViewConst<unsigned char>& frame, uint32_t f, uint32_t w, uint32_t h,
-            std::vector<float>& out)
-{
-    out.assign(std::size_t(w) * h, 0.0f);
-    const float scale = 1.0f / float(f * f);
-    for (uint32_t y = 0; y < h * f; ++y) {
-        const unsigned char* row = frame.data + std::size_t(y) * frame.stride;
-        float* dst = out.data() + std::size_t(y / f) * w;
-        for (uint32_t x = 0; x < w * f; ++x) dst[x / f] += float(row[x]);
+            std::vector<float>& out) {
+    out.resize(std::size_t(w) * h);
+    if (f == 1) {
+        // A table of the 256 levels' floats: a load in place of a conversion.
+        static const std::array<float, 256> levels = [] {
+            std::array<float, 256> t{};
+            for (int v = 0; v < 256; ++v) t[std::size_t(v)] = float(v);
+            return t;
+        }();
+        for (uint32_t y = 0; y < h; ++y) {
+            const unsigned char* row = frame.data + std::size_t(y) * frame.stride;
+            float* dst = out.data() + std::size_t(y) * w;
+            for (uint32_t x = 0; x < w; ++x) dst[x] = levels[row[x]];
+        }
+        return;
     }
-    if (f > 1)
-        for (float& v : out) v *= scale;
+    const float scale = 1.0f / float(f * f);
+    for (uint32_t y = 0; y < h; ++y) {
+        const unsigned char* top = frame.data + std::size_t(y) * f * frame.stride;
+        float* dst = out.data() + std::size_t(y) * w;
+        for (uint32_t x = 0; x < w; ++x) {
+            float sum = 0.0f;
+            for (uint32_t r = 0; r < f; ++r) {
+                const unsigned char* block = top + std::size_t(r) * frame.stride + std::size_t(x) * f;
+                for (uint32_t k = 0; k < f; ++k) sum += float(block[k]);
+            }
+            dst[x] = sum * scale;
+        }
+    }
 }
 
 } // namespace
 
-const std::vector<BarRegion>& BarRegionLocator::locate(const KiroImageViewConst<unsigned char>& frame)
-{
+const std::vector<BarRegion>& BarRegionLocator::locate(const KiroImageViewConst<unsigned char>& frame) {
     regions.clear();
-    if (frame.data == nullptr || frame.width < 8 || frame.height < 8 || frame.stride < frame.width) return regions;
+    if (frame.data == nullptr || frame.width < 8 || frame.height < 8 || frame.stride < frame.width)
+        return regions;
 
     const uint32_t f = reductionFactor(frame.width, frame.height);
     const uint32_t w = frame.width / f, h = frame.height / f;
@@ -81,30 +101,9 @@ const std::vector<BarRegion>& BarRegionLocator::locate(const KiroImageViewConst<
     // beyond the last whole cell are left out.
     cells.assign(std::size_t(nx) * ny, Tensor{});
     for (uint32_t y = 1; y + 1 < std::min(h, ny * c + 1); ++y) {
-        const float* above = reduced.data() + std::size_t(y - 1) * w;
-        const float* row = above + w;
-        const float* below = row + w;
         if (y / c >= ny) break;
-        Tensor* cellRow = cells.data() + std::size_t(y / c) * nx;
-        for (uint32_t cx = 0; cx < nx; ++cx) {
-            const uint32_t x0 = std::max(1u, cx * c), x1 = std::min(w - 1, (cx + 1) * c);
-            float xx = 0.0f, yy = 0.0f, xy = 0.0f;
-            for (uint32_t x = x0; x < x1; ++x) {
-                // Scharr's kernels: their response barely depends on the
-                // direction of the edge, so the bars' angle comes out true
-                // (central differences pull it towards the diagonals).
-                const float gx = scharrOuter * (above[x + 1] - above[x - 1] + below[x + 1] - below[x - 1]) +
-                                 scharrInner * (row[x + 1] - row[x - 1]);
-                const float gy = scharrOuter * (below[x - 1] - above[x - 1] + below[x + 1] - above[x + 1]) +
-                                 scharrInner * (below[x] - above[x]);
-                xx += gx * gx;
-                yy += gy * gy;
-                xy += gx * gy;
-            }
-            cellRow[cx].xx += xx;
-            cellRow[cx].yy += yy;
-            cellRow[cx].xy += xy;
-        }
+        const float* above = reduced.data() + std::size_t(y - 1) * w;
+        addRowTensors(above, above + w, above + 2 * w, w, c, nx, cells.data() + std::size_t(y / c) * nx);
     }
 
     // Each cell's tensor over its 3 x 3 neighbourhood, then the cells that
@@ -162,7 +161,8 @@ const std::vector<BarRegion>& BarRegionLocator::locate(const KiroImageViewConst<
     // Too small to hold a symbol: a stray edge or a few strokes.
     std::size_t kept = 0;
     for (std::size_t g = 0; g < regions.size(); ++g) {
-        if (sums[g].cells < minRegionCells || 2.0f * regions[g].halfLength < minRegionLength * cellPixels) continue;
+        if (sums[g].cells < minRegionCells || 2.0f * regions[g].halfLength < minRegionLength * cellPixels)
+            continue;
         regions[kept++] = regions[g];
     }
     regions.resize(kept);
@@ -176,8 +176,68 @@ const std::vector<BarRegion>& BarRegionLocator::locate(const KiroImageViewConst<
     return regions;
 }
 
-void BarRegionLocator::describeGroups(uint32_t nx, int32_t groups)
-{
+// The gradient products at pixel x of a row (Scharr's kernels: their
+// response barely depends on the direction of the edge, so the bars' angle
+// comes out true, where central differences pull it towards the diagonals).
+// T is float or Float4: each lane does the same IEEE operations in the same
+// order, so four pixels at a time give the floats of one at a time.
+float splat(float v, float) {
+    return v;
+}
+Float4 splat(float v, Float4) {
+    return Float4::splat(v);
+}
+
+template <typename T, typename Load>
+void gradientProducts(Load at, T& xx, T& yy, T& xy) {
+    const T outer = splat(scharrOuter, T{}), inner = splat(scharrInner, T{});
+    const T gx = outer * (at(0, 1) - at(0, -1) + at(2, 1) - at(2, -1)) + inner * (at(1, 1) - at(1, -1));
+    const T gy = outer * (at(2, -1) - at(0, -1) + at(2, 1) - at(0, 1)) + inner * (at(2, 0) - at(0, 0));
+    xx = gx * gx;
+    yy = gy * gy;
+    xy = gx * gy;
+}
+
+// One row's gradient products first, for all its pixels (the border pixels
+// count as 0), then their sums cell by cell, each from 0 left to right; a
+// sum that starts at +0 never is -0, so adding the border's +0 changes
+// nothing.
+void BarRegionLocator::addRowTensors(const float* above, const float* row, const float* below, uint32_t w,
+                                     uint32_t c, uint32_t nx, Tensor* cellRow) {
+    gxx.resize(w);
+    gyy.resize(w);
+    gxy.resize(w);
+    float* pxx = gxx.data();
+    float* pyy = gyy.data();
+    float* pxy = gxy.data();
+    const float* rows[3] = {above, row, below};
+    uint32_t x = 1;
+    for (; x + Float4::lanes < w; x += Float4::lanes) {
+        Float4 xx, yy, xy;
+        gradientProducts([&](int r, int dx) { return Float4::load(rows[r] + x + dx); }, xx, yy, xy);
+        xx.store(pxx + x);
+        yy.store(pyy + x);
+        xy.store(pxy + x);
+    }
+    for (; x + 1 < w; ++x)
+        gradientProducts([&](int r, int dx) { return rows[r][x + dx]; }, pxx[x], pyy[x], pxy[x]);
+    pxx[0] = pyy[0] = pxy[0] = 0.0f;
+    pxx[w - 1] = pyy[w - 1] = pxy[w - 1] = 0.0f;
+    for (uint32_t cx = 0; cx < nx; ++cx) {
+        const std::size_t x0 = std::size_t(cx) * c;
+        float xx = 0.0f, yy = 0.0f, xy = 0.0f;
+        for (std::size_t k = x0; k < x0 + c; ++k) {
+            xx += pxx[k];
+            yy += pyy[k];
+            xy += pxy[k];
+        }
+        cellRow[cx].xx += xx;
+        cellRow[cx].yy += yy;
+        cellRow[cx].xy += xy;
+    }
+}
+
+void BarRegionLocator::describeGroups(uint32_t nx, int32_t groups) {
     sums.assign(std::size_t(groups), GroupSums{});
     const auto centre = [&](std::size_t i, float& x, float& y) {
         x = (float(i % nx) + 0.5f) * cellPixels;
@@ -245,8 +305,7 @@ void BarRegionLocator::describeGroups(uint32_t nx, int32_t groups)
     }
 }
 
-int32_t BarRegionLocator::mergeAlignedGroups(int32_t groups)
-{
+int32_t BarRegionLocator::mergeAlignedGroups(int32_t groups) {
     // Only groups of a few cells take part, the largest first: a textured
     // frame has many tiny groups, and pairing them all would cost much.
     constexpr std::size_t maxMerging = 64;
@@ -261,7 +320,8 @@ int32_t BarRegionLocator::mergeAlignedGroups(int32_t groups)
     parents.resize(std::size_t(groups));
     std::iota(parents.begin(), parents.end(), 0);
     const auto root = [&](int32_t g) {
-        while (parents[std::size_t(g)] != g) g = parents[std::size_t(g)] = parents[std::size_t(parents[std::size_t(g)])];
+        while (parents[std::size_t(g)] != g)
+            g = parents[std::size_t(g)] = parents[std::size_t(parents[std::size_t(g)])];
         return g;
     };
     bool joined = false;

@@ -15,8 +15,8 @@
 // A locator owns its buffers and reuses them: frames of one size allocate
 // nothing after the first.
 
-#include "locate/BarRegion.h"
 #include "image/KiroImageView.h"
+#include "locate/BarRegion.h"
 
 #include <cstdint>
 #include <vector>
@@ -47,6 +47,10 @@ private:
         float minA = 0.0f, maxA = 0.0f, minB = 0.0f, maxB = 0.0f;
     };
 
+    // Adds the tensor sums of the reduced frame's row `row` (between
+    // `above` and `below`, `w` pixels) to its row of `nx` cells of `c` pixels.
+    void addRowTensors(const float* above, const float* row, const float* below, uint32_t w, uint32_t c,
+                       uint32_t nx, Tensor* cellRow);
     // One region per group of cells in `labels`, in `regions`, with the
     // group's cell count in `sums`.
     void describeGroups(uint32_t nx, int32_t groups);
@@ -56,6 +60,7 @@ private:
     int32_t mergeAlignedGroups(int32_t groups);
 
     std::vector<float> reduced;       // the frame, reduced when it is large
+    std::vector<float> gxx, gyy, gxy; // gradient products along one row
     std::vector<Tensor> cells;        // tensor sums per cell
     std::vector<Tensor> smoothed;     // the same over 3 x 3 cells
     std::vector<float> angles;        // gradient angle per marked cell; NaN = unmarked

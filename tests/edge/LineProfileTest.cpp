@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -85,6 +86,60 @@ TEST(LineProfile, LinesOutsideTheImageAreClipped) {
     const uint8_t one = 77;
     EXPECT_EQ(sampleLine(GreyView(&one, 1, 1, 1), -5.0f, 0.0f, 5.0f, 0.0f, 9, out).count, 1);
     EXPECT_FLOAT_EQ(out[0], 77.0f);
+}
+
+// Level and upright segments take their own path through the sampler; on a
+// noisy image their samples are the mean of the bilinear reads that lie
+// inside the image, as for any other line: at whole and half coordinates,
+// both ways, on the border rows and columns (where reads across fall
+// outside), with an even count of reads (none on the line itself), and
+// through an image stored bottom row first.
+TEST(LineProfile, LevelAndUprightSegmentsAverageTheReadsInside) {
+    const int w = 23, h = 17;
+    std::vector<uint8_t> pixels(std::size_t(w * h));
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t((i * 2654435761u) >> 24);
+    const GreyView up(pixels.data(), w, h, w);
+    const GreyView flipped(pixels.data() + std::ptrdiff_t(w) * (h - 1), w, h, -w);
+    const auto pixel = [&](const GreyView& v, int x, int y) { return float(v.data[y * v.stride + x]); };
+    const auto read = [&](const GreyView& v, double x, double y) {
+        const int x0 = int(x), y0 = int(y), x1 = std::min(x0 + 1, w - 1), y1 = std::min(y0 + 1, h - 1);
+        const double fx = x - x0, fy = y - y0;
+        const double top = pixel(v, x0, y0) + fx * (pixel(v, x1, y0) - pixel(v, x0, y0));
+        const double bottom = pixel(v, x0, y1) + fx * (pixel(v, x1, y1) - pixel(v, x0, y1));
+        return top + fy * (bottom - top);
+    };
+    struct Case {
+        float ax, ay, bx, by;
+        int across;
+    };
+    const Case cases[] = {
+        {0.0f, 8.0f, 22.0f, 8.0f, 3},     {22.0f, 8.5f, 0.0f, 8.5f, 3},  {-5.0f, 0.0f, 30.0f, 0.0f, 3},
+        {1.25f, 16.0f, 20.0f, 16.0f, 5},  {0.0f, 0.5f, 22.0f, 0.5f, 2},  {3.5f, 3.75f, 3.5f, 3.75f, 3},
+        {11.0f, 0.0f, 11.0f, 16.0f, 3},   {0.0f, 20.0f, 0.0f, -3.0f, 4}, {22.0f, 2.5f, 22.0f, 15.0f, 1},
+        {21.5f, 16.0f, 21.5f, 0.25f, 15},
+    };
+    for (const GreyView& view : {up, flipped})
+        for (const Case& c : cases) {
+            std::vector<float> out;
+            const SampledLine line = sampleLine(view, c.ax, c.ay, c.bx, c.by, c.across, out);
+            ASSERT_GT(line.count, 0);
+            for (int i = 0; i < line.count; ++i) {
+                const double cx = line.x0 + i * line.dx, cy = line.y0 + i * line.dy;
+                double sum = 0.0;
+                int reads = 0;
+                for (int j = 0; j < c.across; ++j) {
+                    const double off = j - 0.5 * (c.across - 1);
+                    const double px = cx - off * line.dy, py = cy + off * line.dx;
+                    if (px < 0.0 || py < 0.0 || px > w - 1 || py > h - 1) continue;
+                    sum += read(view, px, py);
+                    ++reads;
+                }
+                const double expected = reads > 0 ? sum / reads : read(view, cx, cy);
+                EXPECT_NEAR(out[std::size_t(i)], expected, 1e-3)
+                    << "segment (" << c.ax << ", " << c.ay << ") to (" << c.bx << ", " << c.by << "), sample "
+                    << i;
+            }
+        }
 }
 
 // A symbol drawn at 30 degrees in an image reads along a line across it.
