@@ -148,7 +148,12 @@ const std::vector<EdgeLineScan::Reading>& EdgeLineScan::confirmed()
 
 bool EdgeLineScan::reads(ScanPoint a, ScanPoint b, const std::string& number)
 {
-    const edge::SampledLine line = edge::sampleLine(frame_, a.x, a.y, b.x, b.y, acrossLine, profile_);
+    // A level or upright probe reads the nearest whole row or column, which
+    // costs a fraction of a segment's bilinear samples.
+    const edge::SampledLine line =
+        a.y == b.y   ? edge::sampleRow(frame_, int(std::lround(a.y)), acrossLine, profile_)
+        : a.x == b.x ? edge::sampleColumn(frame_, int(std::lround(a.x)), acrossLine, profile_)
+                     : edge::sampleLine(frame_, a.x, a.y, b.x, b.y, acrossLine, profile_);
     if (line.count <= 0) return false;
     reader_.read(profile_.data(), std::size_t(line.count), probe_);
     return std::any_of(probe_.begin(), probe_.end(), [&](const edge::LineReading& r) { return r.text == number; });

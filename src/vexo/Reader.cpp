@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace vexo {
 
@@ -217,7 +218,9 @@ bool Reader::State::readPlainRows(const KiroImageViewConst<unsigned char>* grey,
         }
         lines.reset(edge::GreyView(strip.data(), int(w), bottom - top, std::ptrdiff_t(w)));
     }
-    for (int offset : rowOffsets) lines.readRow(row - top + offset);
+    // Rows in turn until two agree on a number.
+    for (std::size_t i = 0; i < std::size(rowOffsets) && lines.confirmed().empty(); ++i)
+        lines.readRow(row - top + rowOffsets[i]);
     for (const EdgeLineScan::Reading& r : lines.confirmed()) {
         if (!wanted(options, r.type)) continue;
         Barcode b = validBarcode(r.type, r.number, 1.0f, false);
