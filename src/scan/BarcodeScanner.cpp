@@ -210,8 +210,11 @@ bool BarcodeScanner::State::readFrameLines(const KiroImageViewConst<unsigned cha
         const int columnOffset = (k + 1) / 2 * columnStep * (k % 2 ? 1 : -1);
         const bool rows = std::abs(rowOffset) <= rowReach, columns = std::abs(columnOffset) <= columnReach;
         if (!rows && !columns) return false;
-        if (rows) lines.readRow(h / 2 + rowOffset);
-        if (columns) lines.readColumn(w / 2 + columnOffset);
+        // A number one kind of line read waits for a second line of that
+        // kind: the other kind crosses the symbol at a steep angle.
+        const int pendingKind = lines.pendingKind();
+        if (rows && pendingKind != EdgeLineScan::columnLines) lines.readRow(h / 2 + rowOffset);
+        if (columns && pendingKind != EdgeLineScan::rowLines) lines.readColumn(w / 2 + columnOffset);
         // Done once a number is confirmed; for every barcode of the frame,
         // once no number waits for a second line.
         if (k == 0 || lines.confirmed().empty()) continue;

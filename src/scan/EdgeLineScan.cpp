@@ -43,16 +43,19 @@ void EdgeLineScan::reset(const edge::GreyView& frame)
     confirmed_.clear();
 }
 
-void EdgeLineScan::readRow(int y) { readProfile(edge::sampleRow(frame_, y, acrossLine, profile_)); }
+void EdgeLineScan::readRow(int y) { readProfile(edge::sampleRow(frame_, y, acrossLine, profile_), rowLines); }
 
-void EdgeLineScan::readColumn(int x) { readProfile(edge::sampleColumn(frame_, x, acrossLine, profile_)); }
+void EdgeLineScan::readColumn(int x)
+{
+    readProfile(edge::sampleColumn(frame_, x, acrossLine, profile_), columnLines);
+}
 
 void EdgeLineScan::readSegment(ScanPoint a, ScanPoint b)
 {
-    readProfile(edge::sampleLine(frame_, a.x, a.y, b.x, b.y, acrossLine, profile_));
+    readProfile(edge::sampleLine(frame_, a.x, a.y, b.x, b.y, acrossLine, profile_), 0);
 }
 
-void EdgeLineScan::readProfile(const edge::SampledLine& line)
+void EdgeLineScan::readProfile(const edge::SampledLine& line, int kind)
 {
     if (line.count <= 0) return;
     reader_.read(profile_.data(), std::size_t(line.count), readings_);
@@ -61,6 +64,7 @@ void EdgeLineScan::readProfile(const edge::SampledLine& line)
         s.type = r.type;
         s.number = r.text;
         s.addOn = r.addOn;
+        s.kind = kind;
         line.pointAt(r.start, s.start.x, s.start.y);
         line.pointAt(r.end, s.end.x, s.end.y);
         sightings_.push_back(std::move(s));
@@ -170,7 +174,7 @@ void EdgeLineScan::fitHeight(Reading& reading)
     const float ux = (end.x - start.x) / length, uy = (end.y - start.y) / length;
     const float vx = -uy, vy = ux;
     const float module = length / modulesOf(reading.type);
-    const float step = std::max(2.0f, 4.0f * module);
+    const float step = std::max(2.0f, 6.0f * module);
     // The probes reach past the symbol's ends by its quiet zones.
     const float reach = 12.0f * module;
     const ScanPoint a{start.x - reach * ux, start.y - reach * uy}, b{end.x + reach * ux, end.y + reach * uy};
@@ -209,6 +213,16 @@ bool EdgeLineScan::pending()
     return std::any_of(sightings_.begin(), sightings_.end(), [&](const Sighting& s) {
         return std::none_of(done.begin(), done.end(), [&](const Reading& r) { return r.number == s.number; });
     });
+}
+
+int EdgeLineScan::pendingKind() const
+{
+    int kinds = 0;
+    for (const Sighting& s : sightings_) {
+        const auto same = [&](const Sighting& t) { return t.number == s.number; };
+        if (std::count_if(sightings_.begin(), sightings_.end(), same) == 1) kinds |= s.kind;
+    }
+    return kinds == rowLines || kinds == columnLines ? kinds : 0;
 }
 
 bool EdgeLineScan::covers(float x, float y) const

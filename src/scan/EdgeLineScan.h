@@ -52,6 +52,10 @@ public:
     void fitHeight(Reading& reading);
     // Whether a number one line read waits for a second.
     bool pending();
+    // Which kind of line read the numbers that wait for a second line:
+    // rowLines, columnLines, or 0 when none waits (or both kinds have one).
+    static constexpr int rowLines = 1, columnLines = 2;
+    int pendingKind() const;
     // Whether a confirmed reading lies at the point: the scan then has no
     // need to read that region with its heavier decoders.
     bool covers(float x, float y) const;
@@ -64,8 +68,9 @@ private:
         std::string number;
         std::string addOn;
         ScanPoint start, end; // the outer edges of the guards, on the line
+        int kind = 0;         // rowLines, columnLines, or 0 for a segment
     };
-    void readProfile(const edge::SampledLine& line);
+    void readProfile(const edge::SampledLine& line, int kind);
     // The add-on two or more lines of `first`'s number agree on, else empty.
     std::string agreedAddOn(const Sighting& first) const;
     // Whether the segment from a to b reads `number`; no sighting is kept.
