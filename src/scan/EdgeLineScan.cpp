@@ -152,14 +152,25 @@ const std::vector<EdgeLineScan::Reading>& EdgeLineScan::confirmed()
 
 bool EdgeLineScan::reads(ScanPoint a, ScanPoint b, const std::string& number)
 {
-    // A level or upright probe reads the nearest whole row or column, which
-    // costs a fraction of a segment's bilinear samples.
-    const edge::SampledLine line =
-        a.y == b.y   ? edge::sampleRow(frame_, int(std::lround(a.y)), acrossLine, profile_)
-        : a.x == b.x ? edge::sampleColumn(frame_, int(std::lround(a.x)), acrossLine, profile_)
-                     : edge::sampleLine(frame_, a.x, a.y, b.x, b.y, acrossLine, profile_);
-    if (line.count <= 0) return false;
-    reader_.read(profile_.data(), std::size_t(line.count), probe_);
+    // A level or upright probe reads its stretch of the nearest whole row or
+    // column, which costs a fraction of a segment's bilinear samples.
+    std::size_t first = 0, count = 0;
+    const auto stretch = [&](const edge::SampledLine& line, float from, float to) {
+        if (line.count <= 0) return;
+        const float lo = std::max(0.0f, std::floor(std::min(from, to))), hi = std::ceil(std::max(from, to));
+        first = std::size_t(std::min(lo, float(line.count)));
+        count = std::size_t(std::clamp(hi + 1.0f, float(first), float(line.count))) - first;
+    };
+    if (a.y == b.y) {
+        stretch(edge::sampleRow(frame_, int(std::lround(a.y)), acrossLine, profile_), a.x, b.x);
+    } else if (a.x == b.x) {
+        stretch(edge::sampleColumn(frame_, int(std::lround(a.x)), acrossLine, profile_), a.y, b.y);
+    } else {
+        const edge::SampledLine line = edge::sampleLine(frame_, a.x, a.y, b.x, b.y, acrossLine, profile_);
+        count = std::size_t(std::max(line.count, 0));
+    }
+    if (count == 0) return false;
+    reader_.read(profile_.data() + first, count, probe_);
     return std::any_of(probe_.begin(), probe_.end(), [&](const edge::LineReading& r) { return r.text == number; });
 }
 
