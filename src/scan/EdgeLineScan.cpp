@@ -126,20 +126,26 @@ const std::vector<EdgeLineScan::Reading>& EdgeLineScan::confirmed()
         const float ux = (end.x - start.x) / length, uy = (end.y - start.y) / length;
         const float vx = -uy, vy = ux; // across the bars, towards their bottom
         const ScanPoint mid = midpoint(start, end);
-        // A module either side of the outermost lines: the bars reach past them.
+        // A module either side of the outermost lines: the bars reach past
+        // them. The slant: how far the lines' readings move along them with
+        // their offset across, fitted by least squares.
         const float module = length / modulesOf(r.type);
-        float lo = -module, hi = module;
+        float lo = -module, hi = module, offAlong = 0.0f, offOff = 0.0f;
         for (const Sighting& s : sightings_) {
             if (!same(s)) continue;
             const ScanPoint m = midpoint(s.start, s.end);
             const float off = dot(m.x - mid.x, m.y - mid.y, vx, vy);
             lo = std::min(lo, off - module);
             hi = std::max(hi, off + module);
+            offAlong += off * dot(m.x - mid.x, m.y - mid.y, ux, uy);
+            offOff += off * off;
         }
-        r.corners[0] = {start.x + lo * vx, start.y + lo * vy};
-        r.corners[1] = {start.x + hi * vx, start.y + hi * vy};
-        r.corners[2] = {end.x + hi * vx, end.y + hi * vy};
-        r.corners[3] = {end.x + lo * vx, end.y + lo * vy};
+        r.start = start;
+        r.end = end;
+        r.slant = offOff > module * module ? std::clamp(offAlong / offOff, -1.0f, 1.0f) : 0.0f;
+        r.lo = lo;
+        r.hi = hi;
+        r.placeCorners();
         confirmed_.push_back(std::move(r));
     }
     // Most lines first, in the order first seen among equals (an insertion
@@ -150,10 +156,12 @@ const std::vector<EdgeLineScan::Reading>& EdgeLineScan::confirmed()
     return confirmed_;
 }
 
-bool EdgeLineScan::reads(ScanPoint a, ScanPoint b, const std::string& number)
+std::size_t EdgeLineScan::probeEdges(ScanPoint a, ScanPoint b, std::vector<double>& out)
 {
     // A level or upright probe reads its stretch of the nearest whole row or
-    // column, which costs a fraction of a segment's bilinear samples.
+    // column (a fraction of a segment's bilinear samples), its positions in
+    // pixels along the row or column; any other, in samples from a.
+    out.clear();
     std::size_t first = 0, count = 0;
     const auto stretch = [&](const edge::SampledLine& line, float from, float to) {
         if (line.count <= 0) return;
@@ -169,53 +177,92 @@ bool EdgeLineScan::reads(ScanPoint a, ScanPoint b, const std::string& number)
         const edge::SampledLine line = edge::sampleLine(frame_, a.x, a.y, b.x, b.y, acrossLine, profile_);
         count = std::size_t(std::max(line.count, 0));
     }
-    if (count == 0) return false;
-    reader_.read(profile_.data() + first, count, probe_);
-    return std::any_of(probe_.begin(), probe_.end(), [&](const edge::LineReading& r) { return r.text == number; });
+    if (count < 2) return 0;
+    finder_.find(profile_.data() + first, count, probeEdges_);
+    for (double p : probeEdges_.pos) out.push_back(p + double(first));
+    return out.size();
+}
+
+bool EdgeLineScan::continuesBars(ScanPoint a, ScanPoint b, double module, double shift)
+{
+    // The bars go on where most of the centre line's edges have an edge of
+    // the probe within half a module.
+    probeEdges(a, b, probe_);
+    std::size_t matched = 0;
+    for (double reference : reference_) {
+        const double e = reference + shift;
+        const auto near = std::lower_bound(probe_.begin(), probe_.end(), e - 0.5 * module);
+        matched += near != probe_.end() && *near <= e + 0.5 * module;
+    }
+    return !reference_.empty() && 10 * matched >= 7 * reference_.size();
+}
+
+void EdgeLineScan::Reading::placeCorners()
+{
+    const float length = std::hypot(end.x - start.x, end.y - start.y);
+    if (!(length > 0.0f)) return;
+    const float ux = (end.x - start.x) / length, uy = (end.y - start.y) / length;
+    // Across the bars (towards their bottom), moved along the lines by the slant.
+    const float wx = -uy + slant * ux, wy = ux + slant * uy;
+    corners[0] = {start.x + lo * wx, start.y + lo * wy};
+    corners[1] = {start.x + hi * wx, start.y + hi * wy};
+    corners[2] = {end.x + hi * wx, end.y + hi * wy};
+    corners[3] = {end.x + lo * wx, end.y + lo * wy};
 }
 
 void EdgeLineScan::fitHeight(Reading& reading)
 {
-    // The box's ends and its two sides, across the bars (towards the bars'
-    // bottom, v) from its centre line.
-    std::array<ScanPoint, 4>& c = reading.corners;
-    const ScanPoint start = midpoint(c[0], c[1]), end = midpoint(c[2], c[3]);
+    const ScanPoint start = reading.start, end = reading.end;
     const float length = std::hypot(end.x - start.x, end.y - start.y);
     if (!(length > 0.0f)) return;
     const float ux = (end.x - start.x) / length, uy = (end.y - start.y) / length;
     const float vx = -uy, vy = ux;
     const float module = length / modulesOf(reading.type);
     const float step = std::max(2.0f, 6.0f * module);
-    // The probes reach past the symbol's ends by its quiet zones.
-    const float reach = 12.0f * module;
-    const ScanPoint a{start.x - reach * ux, start.y - reach * uy}, b{end.x + reach * ux, end.y + reach * uy};
-    float side[2] = {dot(c[0].x - start.x, c[0].y - start.y, vx, vy), dot(c[1].x - start.x, c[1].y - start.y, vx, vy)};
-    const auto readsAt = [&](float off) {
-        return reads({a.x + off * vx, a.y + off * vy}, {b.x + off * vx, b.y + off * vy}, reading.number);
+    // The probes span the bars, a module short of each end, at `off` across
+    // the lines and moved along them by the bars' slant.
+    const auto probe = [&](float off, ScanPoint& a, ScanPoint& b) {
+        const float along = off * reading.slant;
+        a = {start.x + module * ux + off * vx + along * ux, start.y + module * uy + off * vy + along * uy};
+        b = {end.x - module * ux + off * vx + along * ux, end.y - module * uy + off * vy + along * uy};
+        return along;
+    };
+    // The edges of the bars on the box's centre line, to be met again by
+    // the lines parallel to it as far as the bars reach. A level or upright
+    // probe gives positions in the frame's pixels, which the slant moves;
+    // any other, positions along itself.
+    const float centre = 0.5f * (reading.lo + reading.hi);
+    ScanPoint a, b;
+    const float centreAlong = probe(centre, a, b);
+    probeEdges(a, b, reference_);
+    const bool aligned = a.y == b.y || a.x == b.x;
+    const auto reachesBars = [&](float off) {
+        ScanPoint pa, pb;
+        const float along = probe(off, pa, pb) - centreAlong;
+        const double shift = !aligned ? 0.0 : double(along) * double(pa.y == pb.y ? ux : uy);
+        return continuesBars(pa, pb, double(module), shift);
     };
     // Outwards from the outermost line that read, by steps that double while
-    // lines still read; then halved between the last line that read and the
-    // first that did not, down to the step: a few lines for any height.
+    // the bars go on; then halved between the last line that met them and
+    // the first that did not, down to the step: a few lines for any height.
     const float bound = 2.0f * float(std::max(frame_.width, frame_.height));
+    float* side[2] = {&reading.lo, &reading.hi};
     for (int s = 0; s < 2; ++s) {
         const float sign = s == 0 ? -1.0f : 1.0f;
-        float good = side[s] - sign * module, stride = step;
+        float good = *side[s] - sign * module, stride = step;
         float bad = good + sign * stride;
-        while (std::fabs(bad) < bound && readsAt(bad)) {
+        while (std::fabs(bad) < bound && reachesBars(bad)) {
             good = bad;
             stride *= 2.0f;
             bad = good + sign * stride;
         }
         while (std::fabs(bad - good) > step) {
             const float mid = 0.5f * (good + bad);
-            (readsAt(mid) ? good : bad) = mid;
+            (reachesBars(mid) ? good : bad) = mid;
         }
-        side[s] = good + sign * module;
+        *side[s] = good + sign * module;
     }
-    c[0] = {start.x + side[0] * vx, start.y + side[0] * vy};
-    c[1] = {start.x + side[1] * vx, start.y + side[1] * vy};
-    c[2] = {end.x + side[1] * vx, end.y + side[1] * vy};
-    c[3] = {end.x + side[0] * vx, end.y + side[0] * vy};
+    reading.placeCorners();
 }
 
 bool EdgeLineScan::pending()

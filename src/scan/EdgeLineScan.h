@@ -10,6 +10,7 @@
 //     lines.readRow(frame.height / 2);
 //     for (const EdgeLineScan::Reading& r : lines.confirmed()) use(r.number);
 
+#include "edge/EdgeFinder.h"
 #include "edge/LineProfile.h"
 #include "edge/UpcEanLineReader.h"
 #include "scan/BarcodeScanner.h"
@@ -33,6 +34,13 @@ public:
         // side of the lines and at the other, then its end at the other side
         // and at the first (as ScannedBarcode's corners).
         std::array<ScanPoint, 4> corners{};
+        // The box as the lines measured it: the mean of their guards' outer
+        // edges, the bars' slant (pixels along the lines a pixel across
+        // them: a tilted symbol read on rows), and the box's sides across
+        // the lines from that centre line.
+        ScanPoint start, end;
+        float slant = 0.0f, lo = 0.0f, hi = 0.0f;
+        void placeCorners();
     };
 
     // Forgets the last frame's sightings; the frame is read from here on.
@@ -47,8 +55,9 @@ public:
     // inside a longer one's reading is left out.
     const std::vector<Reading>& confirmed();
     // Widens a reading's box across the bars to as far as lines parallel to
-    // the ones that read it still read it: the bars' height, where two
-    // neighbouring lines were enough to confirm the number.
+    // the ones that read it still cross the same bars (edges where the box's
+    // centre line has them): the bars' height, where two neighbouring lines
+    // were enough to confirm the number.
     void fitHeight(Reading& reading);
     // Whether a number one line read waits for a second.
     bool pending();
@@ -73,14 +82,21 @@ private:
     void readProfile(const edge::SampledLine& line, int kind);
     // The add-on two or more lines of `first`'s number agree on, else empty.
     std::string agreedAddOn(const Sighting& first) const;
-    // Whether the segment from a to b reads `number`; no sighting is kept.
-    bool reads(ScanPoint a, ScanPoint b, const std::string& number);
+    // The edges along the segment from a to b, in `out`; their count.
+    std::size_t probeEdges(ScanPoint a, ScanPoint b, std::vector<double>& out);
+    // Whether the segment from a to b crosses the bars of the reference
+    // line: most of the reference's edges, moved by `shift` along the line,
+    // have one of the segment's within half a module.
+    bool continuesBars(ScanPoint a, ScanPoint b, double module, double shift);
 
     edge::GreyView frame_;
     edge::UpcEanLineReader reader_;
     std::vector<float> profile_;
     std::vector<edge::LineReading> readings_;
-    std::vector<edge::LineReading> probe_;
+    edge::EdgeFinder finder_;
+    edge::EdgeList probeEdges_;
+    std::vector<double> probe_;     // edges of a height probe
+    std::vector<double> reference_; // edges of the box's centre line
     std::vector<Sighting> sightings_;
     std::vector<Reading> confirmed_;
 };
