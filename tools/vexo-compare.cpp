@@ -290,8 +290,8 @@ int main(int argc, char** argv) {
     Lineup lineup = makeLineup(o);
     for (const std::string& note : lineup.notes) std::cout << "note: " << note << '\n';
     const ResultTable table(lineup.names());
-    std::cout << "\nRendered frames 640 x 480. Time per frame in µs: each reader's own call, repeated until "
-                 "2 ms have passed, the mean of those calls.\n";
+    std::cout << "\nRendered frames 640 x 480, and one set of 1920 x 1080. Time per frame in µs: each reader's "
+                 "own call, repeated until 2 ms have passed, the mean of those calls.\n";
 
     const Section sharp = runSection(
         lineup, "sharp (blur 0-0.3)", o.frames,
@@ -309,6 +309,10 @@ int main(int argc, char** argv) {
         lineup, "text, no symbol", o.frames,
         [&](int i) { return std::optional<CompareFrame>(clutterFrame(i, false, o.seed)); }, o.misses);
     table.print(std::cout, text);
+    table.print(std::cout,
+                runSection(
+                    lineup, "1920 x 1080, small and turned", o.frames,
+                    [&](int i) { return std::optional<CompareFrame>(turnedFrame(i, o.seed)); }, o.misses));
 
     Section sweep("blur 0.3-1.5", lineup.readers.size());
     for (int step = 0; step <= 12; ++step) {

@@ -82,6 +82,26 @@ bool loadGrey(const std::string& path, CompareFrame& f) {
 
 } // namespace
 
+namespace {
+
+// A rendered frame of `symbol` as the comparison reads it, named by its
+// type, digits and `settings`.
+CompareFrame fromRender(const synth::Frame& frame, const synth::Symbol& symbol, synth::SymbolType type,
+                        const char* settings) {
+    CompareFrame f;
+    f.width = unsigned(frame.width);
+    f.height = unsigned(frame.height);
+    f.colour.resize(std::size_t(f.width) * f.height);
+    for (std::size_t i = 0; i < f.colour.size(); ++i)
+        f.colour[i] = KiroRGB{frame.pixels[3 * i], frame.pixels[3 * i + 1], frame.pixels[3 * i + 2]};
+    f.makeGray();
+    f.expected = {gtin13(symbol.digits, type == synth::SymbolType::UPCE)};
+    f.name = std::string(synth::symbolTypeName(type)) + " " + symbol.digits + settings;
+    return f;
+}
+
+} // namespace
+
 CompareFrame symbolFrame(int index, double blurLow, double blurHigh, uint64_t seed) {
     synth::Random random(seed * 1000003 + uint64_t(index));
     const synth::SymbolType type = typeOf(index);
@@ -95,20 +115,34 @@ CompareFrame symbolFrame(int index, double blurLow, double blurHigh, uint64_t se
     settings.offsetY = random.uniform(-20, 20);
     const auto frame = symbol ? synth::renderFrame(*symbol, settings, random.next()) : std::nullopt;
     if (!frame) return {};
-
-    CompareFrame f;
-    f.width = unsigned(frame->width);
-    f.height = unsigned(frame->height);
-    f.colour.resize(std::size_t(f.width) * f.height);
-    for (std::size_t i = 0; i < f.colour.size(); ++i)
-        f.colour[i] = KiroRGB{frame->pixels[3 * i], frame->pixels[3 * i + 1], frame->pixels[3 * i + 2]};
-    f.makeGray();
-    f.expected = {gtin13(symbol->digits, type == synth::SymbolType::UPCE)};
     char settingsText[64];
     std::snprintf(settingsText, sizeof settingsText, " (blur %.2f, %.2f px a module)", settings.blur,
                   frame->moduleWidth);
-    f.name = std::string(synth::symbolTypeName(type)) + " " + symbol->digits + settingsText;
-    return f;
+    return fromRender(*frame, *symbol, type, settingsText);
+}
+
+CompareFrame turnedFrame(int index, uint64_t seed) {
+    synth::Random random(seed * 104729 + uint64_t(index));
+    const synth::SymbolType type = typeOf(index);
+    const auto symbol = synth::makeSymbol(type, digitsFor(type, random));
+    synth::RenderSettings settings;
+    settings.width = 1920;
+    settings.height = 1080;
+    settings.colour = true;
+    settings.moduleWidth = random.uniform(1.5, 4.0);
+    settings.rotation = random.uniform(0.0, 360.0);
+    settings.offsetX = random.uniform(-500.0, 500.0);
+    settings.offsetY = random.uniform(-250.0, 250.0);
+    settings.barHeight = 1.0 / 6.0;
+    settings.blur = random.uniform(0.0, 0.3);
+    settings.noise = random.uniform(1.0, 3.0);
+    settings.gradientX = random.uniform(-0.15, 0.15);
+    const auto frame = symbol ? synth::renderFrame(*symbol, settings, random.next()) : std::nullopt;
+    if (!frame) return {};
+    char settingsText[80];
+    std::snprintf(settingsText, sizeof settingsText, " (turned %.0f degrees, %.2f px a module)", settings.rotation,
+                  frame->moduleWidth);
+    return fromRender(*frame, *symbol, type, settingsText);
 }
 
 CompareFrame clutterFrame(int index, bool printedBars, uint64_t seed) {

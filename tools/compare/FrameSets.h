@@ -19,6 +19,11 @@ namespace compare {
 // one to three grey levels of sensor noise and a slight illumination
 // gradient. Equal arguments give equal frames.
 CompareFrame symbolFrame(int index, double blurLow, double blurHigh, uint64_t seed);
+// Frame `index` of a set of 1920 x 1080 colour frames of a small symbol
+// anywhere in the frame, turned by any angle: 1.5 to 4 px a module, bars a
+// sixth of the frame's height, blur up to 0.3 modules, the noise and light
+// of the symbol frames.
+CompareFrame turnedFrame(int index, uint64_t seed);
 
 // Frame `index` of a set of 640 x 480 scenes without a barcode: smooth
 // shading, a blotchy texture, lines of text-like strokes, or plain sensor
