@@ -90,6 +90,25 @@ TEST(EdgeLineScan, TheBoxReachesTheBarsEndsAndHeight)
     }
 }
 
+TEST(EdgeLineScan, TheBoxOfATiltedSymbolReadOnRowsFollowsItsBars)
+{
+    // Turned 12 degrees clockwise: rows read it, and the box's sides lean
+    // with the bars, their bottom ends further left than their tops.
+    const Render r = render(synth::SymbolType::EAN13, "4006381333931", 12.0);
+    const synth::Frame& f = r.frame;
+    EdgeLineScan lines;
+    lines.reset(r.view());
+    for (int y = f.height / 2 - 12; y <= f.height / 2 + 12 && lines.confirmed().empty(); y += 6) lines.readRow(y);
+    ASSERT_EQ(lines.confirmed().size(), 1u);
+    EdgeLineScan::Reading reading = lines.confirmed()[0];
+    lines.fitHeight(reading);
+    const vexo::ScanPoint top = reading.corners[0], bottom = reading.corners[1];
+    const float lean = std::atan2(top.x - bottom.x, bottom.y - top.y) * 180.0f / 3.14159265f;
+    EXPECT_NEAR(lean, 12.0f, 3.0f);
+    // Across the bars the box reaches well past the lines that read it.
+    EXPECT_GT(bottom.y - top.y, 0.5f * float(f.symbolBottom - f.symbolTop));
+}
+
 TEST(EdgeLineScan, LinesAtAnAngleAndOutsideTheFrameAreSafe)
 {
     const Render r = render(synth::SymbolType::UPCE, "01234565", 35.0);
