@@ -7,9 +7,11 @@
 #include "scan/BandLayout.h"
 #include "scan/BandSightings.h"
 #include "scan/EdgeLineScan.h"
+#include "scan/Luminance.h"
 #include "scan/QuietZone.h"
 #include "scan/ReadingBox.h"
 #include "scan/ReadingChecks.h"
+#include "scan/SecondBand.h"
 #include "symbology/DecodeResult.h"
 
 #include <algorithm>
@@ -63,10 +65,6 @@ constexpr float frameHmmBandSpread[] = {0.0f, -0.05f, 0.05f};
 constexpr float frameLineStep = 1.0f / 24.0f;
 constexpr float frameLineReach = 0.42f;
 
-unsigned char luminance(const KiroRGB& p)
-{
-    return static_cast<unsigned char>(std::lround(0.299f * p.r + 0.587f * p.g + 0.114f * p.b));
-}
 
 } // namespace
 
@@ -296,16 +294,10 @@ bool BarcodeScanner::State::readPlain(const KiroImageViewConst<unsigned char>& f
     tried.read = result.valid && result.usedWholeImageWidth;
     bands.push_back(tried);
     if (!tried.read) return false;
-    // A reading of the HMM decoder alone read numbers in pages of text and
-    // in printed bars without a symbol (2 in 300 of each kind of frame): the
-    // band a sixteenth of the frame's height above or below must give it too.
-    const short apart = short(std::max(1u, frame.height / 16));
-    bool again = false;
-    for (short offset : {apart, short(-apart)}) {
-        facade.decode(&view, 0, check, settings.expected, offset, curvature, false);
-        again = again || (check.valid && check.usedWholeImageWidth && check.barcode == result.barcode);
-    }
-    if (!again) return false;
+    const auto decodeAt = [&](short offset, DecodeResult& into) {
+        facade.decode(&view, 0, into, settings.expected, offset, curvature, false);
+    };
+    if (!secondBandAgrees(decodeAt, result, 0, int(frame.height), check)) return false;
     record(result, g, wholeFrame(frame.width, frame.height), true);
     return true;
 }

@@ -156,7 +156,7 @@ const std::vector<EdgeLineScan::Reading>& EdgeLineScan::confirmed()
     return confirmed_;
 }
 
-std::size_t EdgeLineScan::probeEdges(ScanPoint a, ScanPoint b, std::vector<double>& out)
+void EdgeLineScan::probeEdges(ScanPoint a, ScanPoint b, std::vector<double>& out)
 {
     // A level or upright probe reads its stretch of the nearest whole row or
     // column (a fraction of a segment's bilinear samples), its positions in
@@ -177,10 +177,9 @@ std::size_t EdgeLineScan::probeEdges(ScanPoint a, ScanPoint b, std::vector<doubl
         const edge::SampledLine line = edge::sampleLine(frame_, a.x, a.y, b.x, b.y, acrossLine, profile_);
         count = std::size_t(std::max(line.count, 0));
     }
-    if (count < 2) return 0;
+    if (count < 2) return;
     finder_.find(profile_.data() + first, count, probeEdges_);
     for (double p : probeEdges_.pos) out.push_back(p + double(first));
-    return out.size();
 }
 
 bool EdgeLineScan::continuesBars(ScanPoint a, ScanPoint b, double module, double shift)

@@ -82,8 +82,8 @@ private:
     void readProfile(const edge::SampledLine& line, int kind);
     // The add-on two or more lines of `first`'s number agree on, else empty.
     std::string agreedAddOn(const Sighting& first) const;
-    // The edges along the segment from a to b, in `out`; their count.
-    std::size_t probeEdges(ScanPoint a, ScanPoint b, std::vector<double>& out);
+    // The edges along the segment from a to b, in `out`.
+    void probeEdges(ScanPoint a, ScanPoint b, std::vector<double>& out);
     // Whether the segment from a to b crosses the bars of the reference
     // line: most of the reference's edges, moved by `shift` along the line,
     // have one of the segment's within half a module.

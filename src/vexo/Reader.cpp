@@ -3,6 +3,8 @@
 #include "api/VexoBarcodeDecoder.h"
 #include "scan/BarcodeScanner.h"
 #include "scan/EdgeLineScan.h"
+#include "scan/Luminance.h"
+#include "scan/SecondBand.h"
 
 #include <cmath>
 #include <filesystem>
@@ -103,10 +105,6 @@ struct Reader::State {
     // of a wanted format.
     bool readPlainRows(const KiroImageViewConst<unsigned char>* grey, const KiroImageViewConst<KiroRGB>* colour,
                        int row);
-    // Whether the facade's band `height` / 16 rows above or below the plain
-    // band reads the HMM decoder's reading in `result` too.
-    template <typename DecodeAt>
-    bool hmmReadingHolds(const DecodeAt& decodeAt, short rowOffset, int height);
     void readScan(const KiroImageViewConst<unsigned char>* grey, const KiroImageViewConst<KiroRGB>* colour);
     KiroImageViewConst<KiroRGB> colourOf(const ImageView& frame);
 };
@@ -169,7 +167,7 @@ void Reader::State::readPlain(const KiroImageViewConst<unsigned char>* grey,
     };
     decodeAt(rowOffset, result);
     if (!result.valid || !wanted(options, result.bcType)) return;
-    if (result.usedWholeImageWidth && !hmmReadingHolds(decodeAt, rowOffset, height)) return;
+    if (result.usedWholeImageWidth && !secondBandAgrees(decodeAt, result, rowOffset, height, second)) return;
     Barcode b = validBarcode(result.bcType, result.barcode, result.probability, result.usedWholeImageWidth);
     if (result.hasBounds) {
         const float row = float(height / 2 + rowOffset) + 0.5f;
@@ -177,21 +175,6 @@ void Reader::State::readPlain(const KiroImageViewConst<unsigned char>* grey,
         b.end = {result.rightPos * float(width), row};
     }
     found.push_back(std::move(b));
-}
-
-template <typename DecodeAt>
-bool Reader::State::hmmReadingHolds(const DecodeAt& decodeAt, short rowOffset, int height) {
-    // The HMM decoder alone reads a number now and then in a page of text or
-    // in printed bars without a symbol: a band a sixteenth of the frame's
-    // height above or below must give it too, as the scan asks.
-    const int apart = std::max(1, height / 16);
-    for (int side : {1, -1}) {
-        const int offset = int(rowOffset) + side * apart;
-        if (offset < -32768 || offset > 32767) continue;
-        decodeAt(short(offset), second);
-        if (second.valid && second.usedWholeImageWidth && second.barcode == result.barcode) return true;
-    }
-    return false;
 }
 
 bool Reader::State::readPlainRows(const KiroImageViewConst<unsigned char>* grey,
@@ -214,7 +197,7 @@ bool Reader::State::readPlainRows(const KiroImageViewConst<unsigned char>* grey,
             const KiroRGB* p = colour->data + std::size_t(y) * colour->stride;
             unsigned char* out = strip.data() + std::size_t(y - top) * w;
             for (uint32_t x = 0; x < w; ++x)
-                out[x] = static_cast<unsigned char>(std::lround(0.299f * p[x].r + 0.587f * p[x].g + 0.114f * p[x].b));
+                out[x] = luminance(p[x]);
         }
         lines.reset(edge::GreyView(strip.data(), int(w), bottom - top, std::ptrdiff_t(w)));
     }
