@@ -9,8 +9,13 @@
 // misread, and the median, 90th-percentile and largest time per frame. The
 // sets: sharp renders, scenes without a barcode, printed bars and text
 // without a symbol, a blur sweep from 0.3 to 1.5 modules (with the frames
-// that the scan-line decoder missed and the hybrid one read), and the real
-// photos of ../shared/realset when it is there, per folder.
+// that the scan-line decoder missed and the hybrid one read), the sets of
+// blurred frames that the reading of blurred symbols is measured on (Gaussian
+// blur of 0.3 to 1.3 modules, defocus, and small 240 x 240 frames; a table
+// each, then all of them in one), and the real photos of ../shared/realset
+// when it is there, per folder. With --only-blurred, only the sets without a
+// symbol and the blurred sets, for a quick run while working on blurred
+// reading.
 //
 // Readers: this library's vexo::Reader with its defaults (scan mode, hybrid
 // decoder), its scan with the scan-line decoder alone, and its plain mode,
@@ -61,8 +66,10 @@ namespace fs = std::filesystem;
 using namespace compare;
 
 struct Options {
-    int frames = 100;    // per set of rendered frames
-    int blurFrames = 40; // per blur level
+    int frames = 100;       // per set of rendered frames
+    int blurFrames = 40;    // per blur level
+    int blurredFrames = 30; // per blurred set
+    bool onlyBlurred = false;
     uint64_t seed = 1;
     std::string models = VEXO_SOURCE_DIR "/data/models";
     std::string realset = VEXO_SOURCE_DIR "/../shared/realset";
@@ -246,6 +253,76 @@ void printGoals(const Lineup& l, const Section& sharp, const std::vector<const S
                 ratio(hmmOnly.tally(*l.hybrid).median, hmmOnly.tally(*l.zxingDefault).median));
 }
 
+struct NoSymbolSets {
+    Section none, bars, text;
+};
+
+// The sets without a symbol: scenes, printed bars and text.
+NoSymbolSets runNoSymbolSets(Lineup& lineup, const ResultTable& table, const Options& o) {
+    NoSymbolSets sets{
+        runSection(
+            lineup, "no barcode", o.frames,
+            [&](int i) { return std::optional<CompareFrame>(sceneFrame(i, o.seed)); }, o.misses),
+        runSection(
+            lineup, "printed bars, no symbol", o.frames,
+            [&](int i) { return std::optional<CompareFrame>(clutterFrame(i, true, o.seed)); }, o.misses),
+        runSection(
+            lineup, "text, no symbol", o.frames,
+            [&](int i) { return std::optional<CompareFrame>(clutterFrame(i, false, o.seed)); }, o.misses)};
+    table.print(std::cout, sets.none);
+    table.print(std::cout, sets.bars);
+    table.print(std::cout, sets.text);
+    return sets;
+}
+
+// The blur sweep, a group per level.
+Section runSweep(Lineup& lineup, const Options& o) {
+    Section sweep("blur 0.3-1.5", lineup.readers.size());
+    for (int step = 0; step <= 12; ++step) {
+        const double blur = 0.3 + 0.1 * step;
+        sweep.append(runSection(
+            lineup, blurName(blur), o.blurFrames,
+            [&](int i) {
+                return std::optional<CompareFrame>(symbolFrame(i, blur, blur, o.seed + 100 + uint64_t(step)));
+            },
+            o.misses));
+    }
+    return sweep;
+}
+
+// The blurred sets, a table each, then all of them in one table with a row
+// per set.
+void runBlurredSets(Lineup& lineup, const ResultTable& table, const Options& o) {
+    Section all("blurred frames, all sets", lineup.readers.size());
+    for (std::size_t set = 0; set < blurredSets().size(); ++set) {
+        const Section section = runSection(
+            lineup, std::string("blurred frames, ") + blurredSets()[set].name, o.blurredFrames,
+            [&](int i) { return std::optional<CompareFrame>(blurredFrame(set, i, o.seed)); }, o.misses);
+        table.print(std::cout, section);
+        all.append(section);
+    }
+    table.print(std::cout, all);
+}
+
+// The read rate against blur over the sweep, as a PNG and a CSV; false when
+// it cannot be written.
+bool writePlot(const Lineup& lineup, const Section& sweep, const Options& o) {
+    std::vector<BlurRates> rates;
+    for (const std::string& level : sweep.groups()) {
+        BlurRates row{std::stod(level.substr(5)), {}};
+        for (std::size_t r = 0; r < lineup.readers.size(); ++r)
+            row.rates.push_back(sweep.tally(r, level).readRate());
+        rates.push_back(row);
+    }
+    const std::string problem = writeBlurPlot(o.plotFile, lineup.names(), rates);
+    if (!problem.empty()) {
+        std::cerr << "vexo-compare: " << problem << '\n';
+        return false;
+    }
+    std::cout << "\nplot: " << o.plotFile << " (data beside it, .csv)\n";
+    return true;
+}
+
 // The real photos, per folder; a note when there are none.
 void runRealset(Lineup& lineup, const ResultTable& table, const Options& o) {
     std::vector<std::string> skipped;
@@ -279,51 +356,46 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1, 100000));
     app.add_option("--blur-frames", o.blurFrames, "frames per blur level of the sweep")
         ->check(CLI::Range(1, 100000));
-    app.add_option("--seed", o.seed, "seed of the rendered frames");
+    app.add_option("--blurred-frames", o.blurredFrames, "frames per blurred set")
+        ->check(CLI::Range(1, 100000));
+    app.add_option("--seed", o.seed, "seed of the rendered frames (another seed, other frames)");
     app.add_option("--models", o.models, "folder of symbol_templates.bin and blur_model.bin (facade)");
     app.add_option("--realset", o.realset, "folder of real photos (empty: skip them)");
     app.add_flag("--misses", o.misses, "name on standard error every frame this library missed or misread");
-    app.add_flag("--plot", o.plot, "write the read rate against blur as a PNG, with a CSV beside it");
+    CLI::Option* plot =
+        app.add_flag("--plot", o.plot, "write the read rate against blur as a PNG, with a CSV beside it");
     app.add_option("--plot-file", o.plotFile, "PNG file of --plot");
+    app.add_flag("--only-blurred", o.onlyBlurred,
+                 "only the blurred sets and the sets without a symbol (no sharp, 1920 x 1080, sweep, real "
+                 "photos or goals)")
+        ->excludes(plot);
     CLI11_PARSE(app, argc, argv);
 
     Lineup lineup = makeLineup(o);
     for (const std::string& note : lineup.notes) std::cout << "note: " << note << '\n';
     const ResultTable table(lineup.names());
-    std::cout << "\nRendered frames 640 x 480, and one set of 1920 x 1080. Time per frame in µs: each reader's "
-                 "own call, repeated until 2 ms have passed, the mean of those calls.\n";
+    std::cout
+        << (o.onlyBlurred ? "\nRendered frames 640 x 480, and one set of 240 x 240."
+                          : "\nRendered frames 640 x 480, one set of 1920 x 1080 and one of 240 x 240.")
+        << " Time per frame in µs: each reader's own call, repeated until 2 ms have passed, the mean of "
+           "those calls.\n";
+    if (o.onlyBlurred) {
+        runNoSymbolSets(lineup, table, o);
+        runBlurredSets(lineup, table, o);
+        return 0;
+    }
 
     const Section sharp = runSection(
         lineup, "sharp (blur 0-0.3)", o.frames,
         [&](int i) { return std::optional<CompareFrame>(symbolFrame(i, 0.0, 0.3, o.seed)); }, o.misses);
     table.print(std::cout, sharp);
-    const Section none = runSection(
-        lineup, "no barcode", o.frames,
-        [&](int i) { return std::optional<CompareFrame>(sceneFrame(i, o.seed)); }, o.misses);
-    table.print(std::cout, none);
-    const Section bars = runSection(
-        lineup, "printed bars, no symbol", o.frames,
-        [&](int i) { return std::optional<CompareFrame>(clutterFrame(i, true, o.seed)); }, o.misses);
-    table.print(std::cout, bars);
-    const Section text = runSection(
-        lineup, "text, no symbol", o.frames,
-        [&](int i) { return std::optional<CompareFrame>(clutterFrame(i, false, o.seed)); }, o.misses);
-    table.print(std::cout, text);
+    const NoSymbolSets noSymbol = runNoSymbolSets(lineup, table, o);
     table.print(std::cout,
                 runSection(
                     lineup, "1920 x 1080, small and turned", o.frames,
                     [&](int i) { return std::optional<CompareFrame>(turnedFrame(i, o.seed)); }, o.misses));
 
-    Section sweep("blur 0.3-1.5", lineup.readers.size());
-    for (int step = 0; step <= 12; ++step) {
-        const double blur = 0.3 + 0.1 * step;
-        sweep.append(runSection(
-            lineup, blurName(blur), o.blurFrames,
-            [&](int i) {
-                return std::optional<CompareFrame>(symbolFrame(i, blur, blur, o.seed + 100 + uint64_t(step)));
-            },
-            o.misses));
-    }
+    const Section sweep = runSweep(lineup, o);
     table.print(std::cout, sweep);
     Section hmmOnly("", lineup.readers.size()), scanMissed("", lineup.readers.size());
     if (lineup.hybrid && lineup.scanline) {
@@ -333,25 +405,11 @@ int main(int argc, char** argv) {
         table.print(std::cout, scanMissed);
         table.print(std::cout, hmmOnly);
     }
+    runBlurredSets(lineup, table, o);
 
     if (!o.realset.empty()) runRealset(lineup, table, o);
 
-    printGoals(lineup, sharp, {&none, &bars, &text}, scanMissed, hmmOnly);
-
-    if (o.plot) {
-        std::vector<BlurRates> rates;
-        for (const std::string& level : sweep.groups()) {
-            BlurRates row{std::stod(level.substr(5)), {}};
-            for (std::size_t r = 0; r < lineup.readers.size(); ++r)
-                row.rates.push_back(sweep.tally(r, level).readRate());
-            rates.push_back(row);
-        }
-        const std::string problem = writeBlurPlot(o.plotFile, lineup.names(), rates);
-        if (!problem.empty()) {
-            std::cerr << "vexo-compare: " << problem << '\n';
-            return 1;
-        }
-        std::cout << "\nplot: " << o.plotFile << " (data beside it, .csv)\n";
-    }
+    printGoals(lineup, sharp, {&noSymbol.none, &noSymbol.bars, &noSymbol.text}, scanMissed, hmmOnly);
+    if (o.plot && !writePlot(lineup, sweep, o)) return 1;
     return 0;
 }

@@ -100,6 +100,33 @@ CompareFrame fromRender(const synth::Frame& frame, const synth::Symbol& symbol, 
     return f;
 }
 
+// The random source of one blurred frame, drawn through the seed, then the
+// set, then the index, so that no two of them share one.
+synth::Random blurredRandom(uint64_t seed, std::size_t set, int index) {
+    synth::Random bySeed(seed);
+    synth::Random bySet(bySeed.next() + uint64_t(set));
+    return synth::Random(bySet.next() + uint64_t(index));
+}
+
+synth::RenderSettings blurredSettings(const BlurredSet& set, synth::Random& random) {
+    synth::RenderSettings settings;
+    settings.colour = true;
+    if (set.small) {
+        settings.width = 240;
+        settings.height = 240;
+        settings.moduleWidth = random.uniform(1.2, 2.0);
+    } else {
+        settings.span = random.uniform(0.45, 0.6);
+    }
+    settings.labelMargin = 12.0;
+    settings.blur = set.blur;
+    settings.defocus = set.defocus;
+    settings.noise = 3.0;
+    settings.gradientX = random.uniform(-0.15, 0.15);
+    settings.offsetY = random.uniform(-1.0, 1.0) * settings.height / 24.0;
+    return settings;
+}
+
 } // namespace
 
 CompareFrame symbolFrame(int index, double blurLow, double blurHigh, uint64_t seed) {
@@ -143,6 +170,32 @@ CompareFrame turnedFrame(int index, uint64_t seed) {
     std::snprintf(settingsText, sizeof settingsText, " (turned %.0f degrees, %.2f px a module)", settings.rotation,
                   frame->moduleWidth);
     return fromRender(*frame, *symbol, type, settingsText);
+}
+
+const std::vector<BlurredSet>& blurredSets() {
+    static const std::vector<BlurredSet> sets = {
+        {"blur 0.3", 0.3, 0.0, false},           {"blur 0.6", 0.6, 0.0, false},
+        {"blur 0.9", 0.9, 0.0, false},           {"blur 1.1", 1.1, 0.0, false},
+        {"blur 1.3", 1.3, 0.0, false},           {"defocus 1.1", 0.0, 1.1, false},
+        {"240 x 240, blur 1.2", 1.2, 0.0, true},
+    };
+    return sets;
+}
+
+CompareFrame blurredFrame(std::size_t set, int index, uint64_t seed) {
+    const BlurredSet& b = blurredSets().at(set);
+    synth::Random random = blurredRandom(seed, set, index);
+    const synth::SymbolType type = typeOf(index);
+    const auto symbol = synth::makeSymbol(type, digitsFor(type, random));
+    synth::RenderSettings settings = blurredSettings(b, random);
+    const auto frame = symbol ? synth::renderFrame(*symbol, settings, random.next()) : std::nullopt;
+    if (!frame) return {};
+    char settingsText[80];
+    std::snprintf(settingsText, sizeof settingsText, " (%s %.2f, %.2f px a module)",
+                  b.defocus > 0 ? "defocus" : "blur", b.defocus > 0 ? b.defocus : b.blur, frame->moduleWidth);
+    CompareFrame f = fromRender(*frame, *symbol, type, settingsText);
+    f.group = b.name;
+    return f;
 }
 
 CompareFrame clutterFrame(int index, bool printedBars, uint64_t seed) {

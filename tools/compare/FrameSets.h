@@ -5,6 +5,7 @@
 
 #include "compare/CompareFrame.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,6 +25,27 @@ CompareFrame symbolFrame(int index, double blurLow, double blurHigh, uint64_t se
 // sixth of the frame's height, blur up to 0.3 modules, the noise and light
 // of the symbol frames.
 CompareFrame turnedFrame(int index, uint64_t seed);
+
+// The sets of blurred frames that the reading of blurred symbols is measured
+// on. Every frame is a colour frame of an EAN-13, UPC-A, EAN-8 or UPC-E symbol
+// as in the symbol frames (the type cycles with the index, random digits), on
+// a light label that ends 12 modules beyond the bars, with 3 grey levels of
+// sensor noise and a slight illumination gradient.
+struct BlurredSet {
+    const char* name;
+    double blur;    // sigma of the Gaussian point-spread function, modules
+    double defocus; // sigma equivalent of a defocus disk, modules; 0 for none
+    // 240 x 240 frames at 1.2 to 2 px a module; otherwise 640 x 480 frames
+    // with bars over 45 to 60 % of the width.
+    bool small;
+};
+// Gaussian blur of 0.3, 0.6, 0.9, 1.1 and 1.3 modules, defocus of 1.1, and
+// the small frames with a Gaussian of 1.2, in that order.
+const std::vector<BlurredSet>& blurredSets();
+// Frame `index` of blurredSets()[set]; every seed, set and index has a random
+// source of its own, so a seed gives frames that no other seed gives. Equal
+// arguments give equal frames.
+CompareFrame blurredFrame(std::size_t set, int index, uint64_t seed);
 
 // Frame `index` of a set of 640 x 480 scenes without a barcode: smooth
 // shading, a blotchy texture, lines of text-like strokes, or plain sensor
