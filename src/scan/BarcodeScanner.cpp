@@ -12,6 +12,7 @@
 #include "scan/ReadingBox.h"
 #include "scan/ReadingChecks.h"
 #include "scan/SecondBand.h"
+#include "scan/WholeSymbolCheck.h"
 #include "symbology/DecodeResult.h"
 
 #include <algorithm>
@@ -136,6 +137,8 @@ struct BarcodeScanner::State {
     EdgeLineScan lines;
     BandSightings sightings;
     ReadingChecks checks;
+    WholeSymbolCheck wholeSymbol;
+    WholeSymbolCheck sharpSymbol{sharpBandOptions()};
 
     std::vector<unsigned char> gray; // a colour frame's luminance
     std::vector<unsigned char> band; // the band being read
@@ -298,6 +301,11 @@ bool BarcodeScanner::State::readPlain(const KiroImageViewConst<unsigned char>& f
         facade.decode(&view, 0, into, settings.expected, offset, curvature, false);
     };
     if (!secondBandAgrees(decodeAt, result, 0, int(frame.height), check)) return false;
+    // The number must fit the rows the HMM decoder read as a whole.
+    const int first = hmmFirstRow(int(frame.height), 0);
+    if (first < 0 || first + hmmSignalRows > int(frame.height)) return false;
+    if (!wholeSymbol.fits(frame.data + std::size_t(first) * frame.stride, frame.stride, frame.width, result))
+        return false;
     record(result, g, wholeFrame(frame.width, frame.height), true);
     return true;
 }
@@ -376,6 +384,9 @@ bool BarcodeScanner::State::readBand(const BandGeometry& g, float curvature, con
                      quietBeside(KiroImageViewConst<unsigned char>(view), left, right, bandCentreRow, result.bcType,
                                  result.curvatureAngle);
     }
+    // An HMM reading counts only when the number fits the band as a whole.
+    const unsigned char* hmmRows = band.data() + std::size_t(hmmFirstRow(int(g.height), 0)) * g.width;
+    if (tried.read && result.usedWholeImageWidth) tried.read = wholeSymbol.fits(hmmRows, g.width, g.width, result);
     bands.push_back(tried);
     const bool loose = curvature < 0.0f || warp != nullptr;
     const unsigned warpBit = warp ? 1u << warpIndex : 0u;
@@ -388,6 +399,15 @@ bool BarcodeScanner::State::readBand(const BandGeometry& g, float curvature, con
     // checked above). One that only the scan-line decoder read needs a
     // second opinion: the edge reader's, or else the hybrid pipeline's.
     if (isShort(type) && sightings.rivalShort(result.barcode)) {
+        distrusted = true;
+        return false;
+    }
+    // A scan-line reading of a short symbol must also fit the band's centre
+    // rows as a whole, better than every number a digit or two away: in
+    // printed bars without a symbol such readings fit poorly, or a rival as
+    // well.
+    if (isShort(type) && !result.usedWholeImageWidth && result.hasBounds &&
+        !sharpSymbol.fits(hmmRows, g.width, g.width, result)) {
         distrusted = true;
         return false;
     }

@@ -5,6 +5,7 @@
 #include "scan/EdgeLineScan.h"
 #include "scan/Luminance.h"
 #include "scan/SecondBand.h"
+#include "scan/WholeSymbolCheck.h"
 
 #include <cmath>
 #include <filesystem>
@@ -94,6 +95,9 @@ struct Reader::State {
     std::vector<unsigned char> strip;           // the luminance of a colour frame's rows about its centre
     DecodeResult result;
     DecodeResult second; // the band beside the plain band, for an HMM reading
+    WholeSymbolCheck wholeSymbol;
+    WholeSymbolCheck sharpSymbol{sharpBandOptions()};
+    std::vector<unsigned char> hmmRows; // a colour frame's rows the HMM decoder read, as grey
     std::vector<Barcode> found;
 
     explicit State(const ReaderOptions& o) : options(o) {}
@@ -105,6 +109,10 @@ struct Reader::State {
     // of a wanted format.
     bool readPlainRows(const KiroImageViewConst<unsigned char>* grey, const KiroImageViewConst<KiroRGB>* colour,
                        int row);
+    // Whether the reading in `result` fits the rows the HMM decoder reads
+    // from `first` on as a whole symbol, by `check`.
+    bool rowsFit(WholeSymbolCheck& check, const KiroImageViewConst<unsigned char>* grey,
+                 const KiroImageViewConst<KiroRGB>* colour, int first);
     void readScan(const KiroImageViewConst<unsigned char>* grey, const KiroImageViewConst<KiroRGB>* colour);
     KiroImageViewConst<KiroRGB> colourOf(const ImageView& frame);
 };
@@ -167,7 +175,16 @@ void Reader::State::readPlain(const KiroImageViewConst<unsigned char>* grey,
     };
     decodeAt(rowOffset, result);
     if (!result.valid || !wanted(options, result.bcType)) return;
-    if (result.usedWholeImageWidth && !secondBandAgrees(decodeAt, result, rowOffset, height, second)) return;
+    if (result.usedWholeImageWidth &&
+        (!secondBandAgrees(decodeAt, result, rowOffset, height, second) ||
+         !rowsFit(wholeSymbol, grey, colour, hmmFirstRow(height, rowOffset))))
+        return;
+    // A scan-line reading of a short symbol must fit the band's centre rows
+    // as a whole too.
+    const bool shortSymbol = result.bcType == BCT_EAN8 || result.bcType == BCT_UPCE;
+    if (!result.usedWholeImageWidth && shortSymbol && result.hasBounds &&
+        !rowsFit(sharpSymbol, grey, colour, hmmFirstRow(height, rowOffset)))
+        return;
     Barcode b = validBarcode(result.bcType, result.barcode, result.probability, result.usedWholeImageWidth);
     if (result.hasBounds) {
         const float row = float(height / 2 + rowOffset) + 0.5f;
@@ -175,6 +192,21 @@ void Reader::State::readPlain(const KiroImageViewConst<unsigned char>* grey,
         b.end = {result.rightPos * float(width), row};
     }
     found.push_back(std::move(b));
+}
+
+bool Reader::State::rowsFit(WholeSymbolCheck& check, const KiroImageViewConst<unsigned char>* grey,
+                            const KiroImageViewConst<KiroRGB>* colour, int first) {
+    const int height = int(grey ? grey->height : colour->height);
+    if (first < 0 || first + hmmSignalRows > height) return false;
+    if (grey)
+        return check.fits(grey->data + std::size_t(first) * grey->stride, grey->stride, grey->width, result);
+    const uint32_t w = colour->width;
+    hmmRows.resize(std::size_t(w) * hmmSignalRows);
+    for (int r = 0; r < hmmSignalRows; ++r) {
+        const KiroRGB* p = colour->data + std::size_t(first + r) * colour->stride;
+        for (uint32_t x = 0; x < w; ++x) hmmRows[std::size_t(r) * w + x] = luminance(p[x]);
+    }
+    return check.fits(hmmRows.data(), w, w, result);
 }
 
 bool Reader::State::readPlainRows(const KiroImageViewConst<unsigned char>* grey,

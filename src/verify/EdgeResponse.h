@@ -1,0 +1,44 @@
+#pragma once
+// How much of a dark bar's edge a blurred sample sees: the share of the
+// point-spread function's mass on one side of an offset from the edge, for a
+// Gaussian convolved with a uniform defocus disk (seen along a line, the disk
+// spreads light as a semicircle). Offsets and sizes are in module widths.
+
+#include <vector>
+
+namespace vexo::verify {
+
+class EdgeResponse {
+public:
+    // Sigma at least 0.25 and radius at least 0 (clamped); both at most 6.
+    EdgeResponse(double sigma, double radius);
+
+    // The mass left of `d`: 0 far left, 1 far right.
+    double operator()(double d) const {
+        const double x = (d + reach_) * kSteps;
+        if (!(x > 0.0)) return 0.0;
+        const std::size_t i = std::size_t(x);
+        if (i + 1 >= table_.size()) return 1.0;
+        const double f = x - double(i);
+        return table_[i] + f * (table_[i + 1] - table_[i]);
+    }
+    // Beyond this offset either way the response is 0 or 1 to 1e-5.
+    double reach() const { return reach_; }
+    double sigma() const { return sigma_; }
+    // The arguments it was built from, before clamping.
+    double requestedSigma() const { return requestedSigma_; }
+    double requestedRadius() const { return requestedRadius_; }
+    double radius() const { return radius_; }
+
+    static constexpr double kSteps = 16.0; // table entries a module
+
+private:
+    double requestedSigma_, requestedRadius_;
+    double sigma_, radius_, reach_;
+    std::vector<double> table_;
+};
+
+// The standard normal distribution function, from a table (to 1e-6).
+double normalCdf(double z);
+
+} // namespace vexo::verify

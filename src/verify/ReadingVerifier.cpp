@@ -1,0 +1,173 @@
+#include "verify/ReadingVerifier.h"
+
+#include "verify/NearbyNumbers.h"
+#include "verify/SmallSolve.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace vexo::verify {
+
+namespace {
+
+// The level basis at a sample: light and dark shares, each with a trend.
+void basis(double t, double d, double (&phi)[4]) {
+    phi[0] = 1.0 - d, phi[1] = t * (1.0 - d), phi[2] = d, phi[3] = t * d;
+}
+
+double windowT(const Window& w, std::size_t i) {
+    const double centre = 0.5 * double(w.first + w.last), half = 0.5 * double(w.size());
+    return (double(i) + 0.5 - centre) / half;
+}
+
+} // namespace
+
+bool profileOfRows(const unsigned char* first, std::size_t stride, std::size_t width, int rows,
+                   Profile& out) {
+    out.values.clear();
+    out.noise = 0.0;
+    if (!first || width == 0 || rows < 2 || stride < width) return false;
+    out.values.assign(width, 0.0f);
+    double spread = 0.0;
+    for (std::size_t x = 0; x < width; ++x) {
+        double sum = 0.0, squares = 0.0;
+        for (int r = 0; r < rows; ++r) {
+            const double v = first[std::size_t(r) * stride + x];
+            sum += v, squares += v * v;
+        }
+        const double mean = sum / rows;
+        out.values[x] = float(mean);
+        spread += std::max(0.0, squares - sum * mean);
+    }
+    // The rows' variance about their mean, and that of the mean of `rows`.
+    out.noise = std::sqrt(spread / (double(width) * (rows - 1)) / rows);
+    return true;
+}
+
+void ReadingVerifier::keepSums(const Profile& profile, const SymbolFit& fit) {
+    fitter_.evaluate(profile.values, window_, pattern_, fit.geometry);
+    darkness_ = fitter_.darkness();
+    modulesAt_.resize(window_.size());
+    for (std::size_t i = 0; i < window_.size(); ++i)
+        modulesAt_[i] = moduleAt(fit.geometry, double(window_.first + i) + 0.5);
+    for (auto& row : sums_) std::fill(std::begin(row), std::end(row), 0.0);
+    std::fill(std::begin(sumsY_), std::end(sumsY_), 0.0);
+    sumYY_ = 0.0;
+    for (std::size_t i = 0; i < window_.size(); ++i) {
+        double phi[4];
+        basis(windowT(window_, window_.first + i), darkness_[i], phi);
+        const double y = profile.values[window_.first + i];
+        for (int r = 0; r < 4; ++r) {
+            for (int c = 0; c < 4; ++c) sums_[r][c] += phi[r] * phi[c];
+            sumsY_[r] += phi[r] * y;
+        }
+        sumYY_ += y * y;
+    }
+}
+
+double ReadingVerifier::rivalSse(const Profile& profile, const SymbolPattern& rival, const SymbolFit& fit) {
+    const Geometry& g = fit.geometry;
+    if (rival.bars.size() != pattern_.bars.size()) return std::numeric_limits<double>::infinity();
+    const EdgeResponse& edge = fitter_.edgeResponse(g.sigma, g.radius);
+    // The modules whose light the rival's other bars change: those within
+    // the blur's reach of a module that differs.
+    const int reach = int(std::ceil(edge.reach() + std::fabs(g.growth))) + 1;
+    const int pad = reach + 1, span = rival.modules + 2 * pad;
+    touched_.assign(std::size_t(span), 0);
+    bool differs = false;
+    for (int m = 0; m < rival.modules; ++m) {
+        if (rival.bars[std::size_t(m)] == pattern_.bars[std::size_t(m)]) continue;
+        differs = true;
+        for (int k = m - reach; k <= m + reach; ++k) touched_[std::size_t(k + pad)] = 1;
+    }
+    if (!differs) return fit.sse;
+    double a[4][4], b[4];
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) a[r][c] = sums_[r][c];
+        b[r] = sumsY_[r];
+    }
+    for (std::size_t i = 0; i < window_.size(); ++i) {
+        const double u = modulesAt_[i];
+        const double k = std::floor(u) + pad;
+        if (!(k >= 0.0 && k < span) || !touched_[std::size_t(k)]) continue;
+        const double t = windowT(window_, window_.first + i), y = profile.values[window_.first + i];
+        double was[4], now[4];
+        basis(t, darkness_[i], was);
+        basis(t, darknessAt(rival, u, g.growth, edge), now);
+        for (int r = 0; r < 4; ++r) {
+            for (int c = 0; c < 4; ++c) a[r][c] += now[r] * now[c] - was[r] * was[c];
+            b[r] += (now[r] - was[r]) * y;
+        }
+    }
+    double x[4] = {b[0], b[1], b[2], b[3]};
+    if (!solveInPlace(a, x)) return std::numeric_limits<double>::infinity();
+    return std::max(0.0, sumYY_ - (x[0] * b[0] + x[1] * b[1] + x[2] * b[2] + x[3] * b[3]));
+}
+
+Verdict ReadingVerifier::verify(const Profile& profile, BCTypes type,
+                                const std::vector<std::string>& candidates, double left, double right) {
+    Verdict v;
+    v.noise = std::max(profile.noise, options_.minNoise);
+    SymbolPattern probe;
+    for (const std::string& c : candidates)
+        if (symbolPattern(type, c, probe)) break;
+    if (probe.modules == 0 || !(right > left) || !std::isfinite(left) || !std::isfinite(right)) return v;
+    Geometry start;
+    start.x0 = left;
+    start.width = (right - left) / probe.modules;
+    start.sigma = 0.5;
+    start.radius = 2.0;
+    window_ = windowAround(start, probe.modules, options_.quietModules, profile.values.size());
+    if (window_.size() < std::size_t(probe.modules)) return v;
+
+    // The candidates, each fitted from the first edges: the best is the
+    // reading to judge.
+    double bestSse = std::numeric_limits<double>::infinity();
+    for (const std::string& c : candidates) {
+        if (!symbolPattern(type, c, rivalPattern_)) continue;
+        const SymbolFit f =
+            fitter_.fit(profile.values, window_, rivalPattern_, start, options_.fitIterations);
+        if (!f.ok || !(f.sse < bestSse)) continue;
+        bestSse = f.sse;
+        v.number = c;
+        v.fit = f;
+        std::swap(pattern_, rivalPattern_);
+    }
+    if (v.number.empty()) return v;
+    v.samples = window_.size();
+    v.rms = std::sqrt(v.fit.sse / double(v.samples));
+    v.contrast = v.fit.light - v.fit.dark;
+    // Rivals are compared in units of the band's noise, or of the fit's own
+    // residual where the model explains less than the noise.
+    const double variance = std::max(v.noise, v.rms) * std::max(v.noise, v.rms);
+
+    // Every rival at the reading's geometry; the closest fitted again.
+    keepSums(profile, v.fit);
+    std::vector<std::string> rivals = nearbyNumbers(type, v.number);
+    for (const std::string& c : candidates)
+        if (c != v.number && std::find(rivals.begin(), rivals.end(), c) == rivals.end()) rivals.push_back(c);
+    std::vector<std::pair<double, std::size_t>> ranked;
+    for (std::size_t k = 0; k < rivals.size(); ++k) {
+        if (!symbolPattern(type, rivals[k], rivalPattern_)) continue;
+        ranked.emplace_back(rivalSse(profile, rivalPattern_, v.fit), k);
+    }
+    v.rivals = ranked.size();
+    const std::size_t refits = std::min(ranked.size(), std::size_t(std::max(options_.refits, 0)));
+    std::partial_sort(ranked.begin(), ranked.begin() + refits, ranked.end());
+    for (std::size_t k = 0; k < refits; ++k) {
+        symbolPattern(type, rivals[ranked[k].second], rivalPattern_);
+        const SymbolFit f =
+            fitter_.fit(profile.values, window_, rivalPattern_, v.fit.geometry, options_.fitIterations / 2);
+        if (f.ok) ranked[k].first = std::min(ranked[k].first, f.sse);
+    }
+    double closest = std::numeric_limits<double>::infinity();
+    for (const auto& [sse, k] : ranked)
+        if (sse < closest) closest = sse, v.rival = rivals[k];
+    v.gap = ranked.empty() ? std::numeric_limits<double>::infinity() : (closest - v.fit.sse) / variance;
+    v.accepted = v.contrast > 0.0 && v.rms <= options_.maxRmsShare * v.contrast && v.gap >= options_.minGap;
+    return v;
+}
+
+} // namespace vexo::verify

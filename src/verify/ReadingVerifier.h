@@ -1,0 +1,93 @@
+#pragma once
+// Checks a reading of a blurred band against the band as a whole: the
+// number's bars are rendered, blurred and fitted to the band's profile
+// (verify/SymbolFit.h), and so is every number a misread digit or two would
+// give. A reading stands when its fit is within what the band's noise
+// explains and beats every such rival by a margin: a wrong number that
+// scores like the right one digit by digit does not fit the whole signal as
+// well.
+
+#include "symbology/BCTypes.h"
+#include "verify/SymbolFit.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace vexo::verify {
+
+// A line across a symbol: its mean grey level at each sample, and the
+// noise of that mean.
+struct Profile {
+    std::vector<float> values;
+    double noise = 0.0; // standard deviation of a value, grey levels
+};
+
+// The mean of `rows` rows of `width` grey pixels, `stride` apart from
+// `first`, and its noise from how the rows differ about their mean. False
+// (and `out` empty) for fewer than two rows or no pixels.
+bool profileOfRows(const unsigned char* first, std::size_t stride, std::size_t width, int rows, Profile& out);
+
+struct VerifierOptions {
+    // The fit's residual (root mean square) at most this share of the
+    // symbol's contrast. Rows of a photo are often smoother than its noise
+    // (the camera's own filtering), so the residual is judged by the
+    // contrast: a fit that misses the bars' shape leaves several times
+    // this.
+    double maxRmsShare = 0.06;
+    // Every rival's squared residual above the reading's by at least this
+    // many times the larger of the noise's variance and the fit's mean
+    // squared residual.
+    double minGap = 10.0;
+    // Modules of quiet zone the fit covers beyond each end of the symbol.
+    double quietModules = 6.0;
+    int fitIterations = 24;
+    // The closest rivals fitted again from the reading's fit.
+    int refits = 3;
+    // The band's noise is taken as at least this many grey levels (a
+    // sensor's steps, a file's rounding).
+    double minNoise = 1.0;
+};
+
+struct Verdict {
+    bool accepted = false;
+    std::string number; // the candidate that fits best
+    SymbolFit fit;
+    std::size_t samples = 0;
+    double noise = 0.0;
+    double rms = 0.0;       // the fit's residual, root mean square
+    double contrast = 0.0;  // light less dark at the window's centre
+    double gap = 0.0;       // (closest rival's sse - fit's sse) / the variance compared with
+    std::string rival;      // the closest rival
+    std::size_t rivals = 0; // rivals compared
+};
+
+class ReadingVerifier {
+public:
+    explicit ReadingVerifier(const VerifierOptions& options = {}) : options_(options) {}
+
+    // Verifies `candidates` (numbers of `type`; invalid ones are left out)
+    // on `profile`, the symbol's outer edges first taken at samples `left`
+    // and `right`. The best-fitting candidate is judged against its nearby
+    // numbers and the other candidates.
+    Verdict verify(const Profile& profile, BCTypes type, const std::vector<std::string>& candidates,
+                   double left, double right);
+
+private:
+    // The squared residual of `rival` at the reading's geometry, its
+    // levels solved again: only the samples its bars change are rendered.
+    double rivalSse(const Profile& profile, const SymbolPattern& rival, const SymbolFit& fit);
+    void keepSums(const Profile& profile, const SymbolFit& fit);
+
+    VerifierOptions options_;
+    SymbolFitter fitter_;
+    SymbolPattern pattern_, rivalPattern_;
+    Window window_;
+    // The reading's fit as sums over the window: of the level basis'
+    // products, of basis times value, of values squared; and its darkness.
+    double sums_[4][4] = {}, sumsY_[4] = {}, sumYY_ = 0.0;
+    std::vector<double> darkness_, modulesAt_;
+    std::vector<uint8_t> touched_;
+};
+
+} // namespace vexo::verify
