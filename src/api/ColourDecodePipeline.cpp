@@ -224,6 +224,9 @@ void VexoBarcodeDecoder::decodePipeline(const KiroImageView<P>& frame, const Kir
                                         bool fillRunInfo)
 {
     result.reset();
+    if (hmmDecoder)
+        for (BCDTypes t : {EAN13, UPCE, EAN8})
+            if (HMMBarcodeDecoder* d = hmmDecoder->get_decoder(t)) d->clear_candidates();
     if (algorithm == DECODE_SCANLINE && scanLineDecoder) {
         scanLineDecoder->decode(working, result, type, rowOffset, curvature, {});
         result.usedWholeImageWidth = false;

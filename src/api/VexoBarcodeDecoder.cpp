@@ -94,6 +94,22 @@ VexoBarcodeDecoder::~VexoBarcodeDecoder()
     tempData.reset();
 }
 
+std::vector<VexoBarcodeDecoder::HmmCandidate> VexoBarcodeDecoder::hmmCandidates() const
+{
+    std::vector<HmmCandidate> out;
+    if (!hmmDecoder || !tempData || tempData->signal.width == 0) return out;
+    const float width = float(tempData->signal.width);
+    const std::pair<BCDTypes, BCTypes> types[] = {{EAN13, BCT_EAN13}, {UPCE, BCT_UPCE}, {EAN8, BCT_EAN8}};
+    for (const auto& [hmmType, type] : types) {
+        const HMMBarcodeDecoder* d = hmmDecoder->get_decoder(hmmType);
+        if (!d) continue;
+        const std::pair<float, float> limits = d->candidate_limits();
+        for (const HMMBarcodeDecoder::Candidate& c : d->candidates())
+            out.push_back({type, c.number, c.score, limits.first / width, limits.second / width});
+    }
+    return out;
+}
+
 void VexoBarcodeDecoder::decode(const KiroImageView<unsigned char>* frame, unsigned int cropWidth,
                                 DecodeResult& result, BCTypes type, short rowOffset, float curvature,
                                 bool fillRunInfo)

@@ -19,6 +19,8 @@
 #include "symbology/DecodeResult.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 template <typename T>
 class BarcodeDecoder;
@@ -72,6 +74,19 @@ public:
     bool decode(ImageByteData* data, DecodeResult& result);
 
     DecodeAlgorithm getAlgorithm() const { return algorithm; }
+    // The numbers the HMM decoders' beliefs combined into on the last frame,
+    // whether or not a reading was taken from them (two numbers that score
+    // alike give none), best first per type, with the symbol's guards as
+    // fractions of the frame's width: for a check of each against the
+    // signal as a whole. EAN-13 numbers have all 13 digits (a UPC-A number
+    // its leading 0). Empty after a frame the HMM decoders did not read.
+    struct HmmCandidate {
+        BCTypes type = BCT_NONE;
+        std::string number;
+        float score = 0.0f;
+        float leftPos = 0.0f, rightPos = 0.0f;
+    };
+    std::vector<HmmCandidate> hmmCandidates() const;
     // False when the algorithm runs the HMM decoder and its model files
     // could not be read whole; the facade then reads as without them.
     bool modelsLoaded() const;

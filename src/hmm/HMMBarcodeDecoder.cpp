@@ -43,6 +43,7 @@ HMMBarcodeDecoder::HMMBarcodeDecoder(unsigned char device_profile, const HMMBarc
                                      SymbolTemplateSet<float>& guard_templates)
     : device_profile(device_profile), type(type), params(&params), templates(&templates),
       guard_templates(&guard_templates), format(type) {
+    last_candidates.reserve(maxCandidates + 1);
     size_t most = 0;
     for (const std::vector<uint8_t>& allowed : format.allowed_symbols) most = std::max(most, allowed.size());
     const size_t scratch = most * size_t(shift_count());
@@ -98,6 +99,7 @@ void HMMBarcodeDecoder::reset_result(DecodeResult& result) {
 
 void HMMBarcodeDecoder::decode(DecodeResult& result, TempDecodeData<float>& temp) {
     reset_result(result);
+    clear_candidates();
     if (!initialised || !(temp.stage > 4)) return;
     if (temp.signal.data == nullptr || temp.signal.width == 0) return;
     if (!select_blur_level(temp.blur, temp.blurHint)) return;
@@ -105,6 +107,7 @@ void HMMBarcodeDecoder::decode(DecodeResult& result, TempDecodeData<float>& temp
     const GuardFit guards = refine_limits(temp.signal, temp.leftLimit, first_right_limit(temp));
     record_guard_fit(guards, temp);
     if (!guards_usable(guards)) return;
+    last_limits = {guards.left, guards.right};
     // Too narrow to read; nothing has been normalised yet, so the frame's
     // state is as the next type expects it. The result stays reset.
     const float span = guards.right - guards.left;

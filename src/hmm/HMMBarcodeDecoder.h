@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -57,6 +58,21 @@ public:
     // blur estimate); sets it to 9 when the belief network was reached.
     void decode(DecodeResult& result, TempDecodeData<float>& temp);
 
+    // The valid numbers the last decode's beliefs combined into, best score
+    // first (at most maxCandidates), whether or not it took one as its
+    // reading (two that score alike are not), with the guards it fitted in
+    // signal samples: for a check of the numbers against the signal as a
+    // whole. Empty until a decode reaches the network, and after
+    // clear_candidates.
+    struct Candidate {
+        std::string number; // every digit, the EAN-13 first digit or UPC-E number system first
+        float score = 0.0f;
+    };
+    static constexpr size_t maxCandidates = 4;
+    const std::vector<Candidate>& candidates() const { return last_candidates; }
+    std::pair<float, float> candidate_limits() const { return last_limits; }
+    void clear_candidates();
+
     // Fits the left and right guard templates around the first limits and
     // returns the refined limits with the fits (not found, limits (0, -1),
     // when a side could not be fitted).
@@ -88,6 +104,8 @@ public:
 
     // Reading extraction after calibration.
     void extract_bp_belief_digit(unsigned position, PartialDigitDecode& pd, std::vector<DigitResult>& out);
+    // Adds the best of the first `count` valid readings to last_candidates.
+    void keep_candidates(size_t count);
     void extract_bp_belief_all(std::vector<PartialDigitDecode>& pds, DecodeResult& result);
 
     // Read access for tests and diagnostics.
@@ -280,6 +298,8 @@ private:
     std::vector<BeliefPropagation::BPVariableSet> symbol_only;
     std::vector<BeliefPropagation::BPVariableSet> all_but_symbol;
     std::vector<std::pair<float, uint32_t>> rank_order;
+    std::vector<Candidate> last_candidates;
+    std::pair<float, float> last_limits{0.0f, 0.0f};
 
     // Scratch of the limit refinement.
     std::vector<float> guard_scores_left;

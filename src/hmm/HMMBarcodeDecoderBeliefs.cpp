@@ -101,6 +101,36 @@ void HMMBarcodeDecoder::print_belief_details(unsigned position, const PartialDig
     std::cout << "\t\tright*a+b = " << pd.right_mapped[rank] << std::endl;
 }
 
+void HMMBarcodeDecoder::clear_candidates() {
+    last_candidates.clear();
+    last_limits = {0.0f, 0.0f};
+}
+
+void HMMBarcodeDecoder::keep_candidates(size_t count) {
+    const size_t D = format.num_digits;
+    // Best first, the earlier of equal scores first, the best few kept; in
+    // place, as a decode allocates nothing once its buffers have grown.
+    const auto before = [](const Candidate& a, const Candidate& b) { return scoresBefore(a.score, b.score); };
+    for (size_t i = 0; i < count; ++i) {
+        const BarcodeResult& r = valid_readings[i];
+        Candidate c{std::string(), r.score};
+        if (r.firstDigit != -1) c.number += char('0' + r.firstDigit);
+        for (size_t k = 0; k < D; ++k) c.number += char('0' + r.digits[k]);
+        if (r.checkDigit != -1) c.number += char('0' + r.checkDigit);
+        // A number found on both grids keeps its better score.
+        auto known = std::find_if(last_candidates.begin(), last_candidates.end(),
+                                  [&](const Candidate& k) { return k.number == c.number; });
+        if (known != last_candidates.end()) {
+            if (!before(c, *known)) continue;
+            last_candidates.erase(known);
+        }
+        const auto at = std::upper_bound(last_candidates.begin(), last_candidates.end(), c, before);
+        if (size_t(at - last_candidates.begin()) >= maxCandidates) continue;
+        last_candidates.insert(at, std::move(c));
+        if (last_candidates.size() > maxCandidates) last_candidates.pop_back();
+    }
+}
+
 void HMMBarcodeDecoder::extract_bp_belief_all(std::vector<PartialDigitDecode>& pds, DecodeResult& result) {
     const size_t D = format.num_digits;
     const size_t listSize = size_t(std::max(0, params->max_digit_results));
@@ -174,6 +204,7 @@ void HMMBarcodeDecoder::extract_bp_belief_all(std::vector<PartialDigitDecode>& p
         if (exhausted) break;
     }
     if (valid_count == 0) return;
+    keep_candidates(valid_count);
 
     // The first two of a stable sort by score: the earliest best reading, and
     // the earliest best of the others.

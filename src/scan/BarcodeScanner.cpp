@@ -104,6 +104,12 @@ struct BarcodeScanner::State {
     // pipeline). A scan-line reading there is left to the bands, which cross
     // the same row.
     bool readPlain(const KiroImageViewConst<unsigned char>& frame, const ScanSettings& settings, float curvature);
+    // The facade's band along the frame's rows about its centre row.
+    static BandGeometry plainBand(const KiroImageViewConst<unsigned char>& frame);
+    // Whether the HMM decoder's candidates of the plain decode give a number
+    // that fits the centre rows and the rows a sixteenth of the frame's
+    // height above or below; `result` then takes it.
+    bool readPlainCandidates(const KiroImageViewConst<unsigned char>& frame);
     // Reads the regions a pass takes, the frame's rows last; true once one
     // gave a barcode (with `all`, never: every region is read).
     bool readPass(const KiroImageViewConst<unsigned char>& frame, const ScanSettings& settings, const Pass& pass);
@@ -139,6 +145,7 @@ struct BarcodeScanner::State {
     ReadingChecks checks;
     WholeSymbolCheck wholeSymbol;
     WholeSymbolCheck sharpSymbol{sharpBandOptions()};
+    WholeSymbolCheck candidates{candidateOptions()};
 
     std::vector<unsigned char> gray; // a colour frame's luminance
     std::vector<unsigned char> band; // the band being read
@@ -286,11 +293,11 @@ bool BarcodeScanner::State::readPlain(const KiroImageViewConst<unsigned char>& f
     // The facade takes a mutable view but writes no pixel of the frame.
     KiroImageView<unsigned char> view(frame.width, frame.height, frame.stride, const_cast<unsigned char*>(frame.data));
     facade.decode(&view, 0, result, settings.expected, 0, curvature, false);
-    // The band as a geometry along the frame's rows about its centre row.
-    BandGeometry g;
-    g.width = frame.width;
-    g.height = bandRows;
-    g.oy = 0.5f * float(frame.height) - 0.5f * float(bandRows);
+    if (!result.valid && readPlainCandidates(frame)) {
+        record(result, plainBand(frame), wholeFrame(frame.width, frame.height), true);
+        return true;
+    }
+    const BandGeometry g = plainBand(frame);
     ScanBand tried;
     tried.from = {0.0f, 0.5f * float(frame.height)};
     tried.to = {float(frame.width), 0.5f * float(frame.height)};
@@ -308,6 +315,25 @@ bool BarcodeScanner::State::readPlain(const KiroImageViewConst<unsigned char>& f
         return false;
     record(result, g, wholeFrame(frame.width, frame.height), true);
     return true;
+}
+
+BandGeometry BarcodeScanner::State::plainBand(const KiroImageViewConst<unsigned char>& frame)
+{
+    BandGeometry g;
+    g.width = frame.width;
+    g.height = bandRows;
+    g.oy = 0.5f * float(frame.height) - 0.5f * float(bandRows);
+    return g;
+}
+
+bool BarcodeScanner::State::readPlainCandidates(const KiroImageViewConst<unsigned char>& frame)
+{
+    const int h = int(frame.height), first = hmmFirstRow(h, 0);
+    if (first < 0 || first + hmmSignalRows > h) return false;
+    const auto rowsAt = [&](int y) { return frame.data + std::size_t(y) * frame.stride; };
+    if (!candidates.readCandidates(facade.hmmCandidates(), rowsAt(first), frame.stride, frame.width, result))
+        return false;
+    return wholeSymbol.fitsBeside(frame.data, frame.stride, frame.width, h, 0, result);
 }
 
 const BarcodeScanner::State::Fit& BarcodeScanner::State::fitOf(const KiroImageViewConst<unsigned char>& frame,
@@ -374,6 +400,11 @@ bool BarcodeScanner::State::readBand(const BandGeometry& g, float curvature, con
 {
     KiroImageView<unsigned char> view(g.width, g.height, g.width, band.data());
     reader.decode(&view, 0, result, settings.expected, 0, curvature, false);
+    // Where the HMM decoder took none of the numbers its beliefs gave, one
+    // of them (or a number a digit or two away) may fit the band as a whole.
+    const unsigned char* hmmRows = band.data() + std::size_t(hmmFirstRow(int(g.height), 0)) * g.width;
+    const bool fromCandidates = !result.valid && &reader == &facade &&
+                                candidates.readCandidates(facade.hmmCandidates(), hmmRows, g.width, g.width, result);
     ScanBand tried;
     const float row = float(bandCentreRow) + 0.5f;
     g.toFrame(0.0f, row, tried.from.x, tried.from.y);
@@ -385,8 +416,8 @@ bool BarcodeScanner::State::readBand(const BandGeometry& g, float curvature, con
                                  result.curvatureAngle);
     }
     // An HMM reading counts only when the number fits the band as a whole.
-    const unsigned char* hmmRows = band.data() + std::size_t(hmmFirstRow(int(g.height), 0)) * g.width;
-    if (tried.read && result.usedWholeImageWidth) tried.read = wholeSymbol.fits(hmmRows, g.width, g.width, result);
+    if (tried.read && result.usedWholeImageWidth && !fromCandidates)
+        tried.read = wholeSymbol.fits(hmmRows, g.width, g.width, result);
     bands.push_back(tried);
     const bool loose = curvature < 0.0f || warp != nullptr;
     const unsigned warpBit = warp ? 1u << warpIndex : 0u;

@@ -49,6 +49,17 @@ double diskCdf(double x, double r) {
     return 0.5 + (c * std::sqrt(1.0 - c * c) + std::asin(c)) / kPi;
 }
 
+// How diskCdf(x, r) changes with r.
+double diskCdfByRadius(double x, double r) {
+    if (!(r > 0.0) || x <= -r || x >= r) return 0.0;
+    const double c = x / r;
+    return -2.0 / kPi * c * std::sqrt(1.0 - c * c) / r;
+}
+
+double normalDensity(double z) {
+    return std::exp(-0.5 * z * z) / std::sqrt(2.0 * kPi);
+}
+
 } // namespace
 
 EdgeResponse::EdgeResponse(double sigma, double radius)
@@ -63,19 +74,35 @@ EdgeResponse::EdgeResponse(double sigma, double radius)
     const int bins = int(std::ceil(kGaussReach * sigma_ * kSteps));
     const int half = int(std::ceil(radius_ * kSteps)) + bins;
     reach_ = double(half) * h;
-    std::vector<double> mass(std::size_t(2 * bins + 1));
-    for (int j = -bins; j <= bins; ++j)
-        mass[std::size_t(j + bins)] = normalCdf((j + 0.5) * h / sigma_) - normalCdf((j - 0.5) * h / sigma_);
+    std::vector<double> mass(std::size_t(2 * bins + 1)), massBySigma(mass.size());
+    for (int j = -bins; j <= bins; ++j) {
+        const double a = (j - 0.5) * h, b = (j + 0.5) * h;
+        mass[std::size_t(j + bins)] = normalCdf(b / sigma_) - normalCdf(a / sigma_);
+        massBySigma[std::size_t(j + bins)] =
+            (a * normalDensity(a / sigma_) - b * normalDensity(b / sigma_)) / (sigma_ * sigma_);
+    }
     // The disk at every step the convolution reaches.
     const int diskHalf = half + bins;
-    std::vector<double> disk(std::size_t(2 * diskHalf + 1));
-    for (int k = -diskHalf; k <= diskHalf; ++k) disk[std::size_t(k + diskHalf)] = diskCdf(k * h, radius_);
-    table_.resize(std::size_t(2 * half + 1));
+    std::vector<double> disk(std::size_t(2 * diskHalf + 1)), diskByRadius(disk.size());
+    for (int k = -diskHalf; k <= diskHalf; ++k) {
+        disk[std::size_t(k + diskHalf)] = diskCdf(k * h, radius_);
+        diskByRadius[std::size_t(k + diskHalf)] = diskCdfByRadius(k * h, radius_);
+    }
+    const std::size_t entries = std::size_t(2 * half + 1);
+    table_.resize(entries);
+    bySigma_.resize(entries);
+    byRadius_.resize(entries);
     for (int i = -half; i <= half; ++i) {
-        double f = 0.0;
-        for (int j = -bins; j <= bins; ++j)
-            f += disk[std::size_t(i - j + diskHalf)] * mass[std::size_t(j + bins)];
+        double f = 0.0, fs = 0.0, fr = 0.0;
+        for (int j = -bins; j <= bins; ++j) {
+            const std::size_t k = std::size_t(i - j + diskHalf), m = std::size_t(j + bins);
+            f += disk[k] * mass[m];
+            fs += disk[k] * massBySigma[m];
+            fr += diskByRadius[k] * mass[m];
+        }
         table_[std::size_t(i + half)] = f;
+        bySigma_[std::size_t(i + half)] = fs;
+        byRadius_[std::size_t(i + half)] = fr;
     }
 }
 

@@ -14,14 +14,20 @@ public:
     EdgeResponse(double sigma, double radius);
 
     // The mass left of `d`: 0 far left, 1 far right.
-    double operator()(double d) const {
+    double operator()(double d) const { return at(table_, d, 1.0); }
+    // The response's slope at `d` (the point-spread function's mass per
+    // module there), as its interpolation has it.
+    double slope(double d) const {
         const double x = (d + reach_) * kSteps;
         if (!(x > 0.0)) return 0.0;
         const std::size_t i = std::size_t(x);
-        if (i + 1 >= table_.size()) return 1.0;
-        const double f = x - double(i);
-        return table_[i] + f * (table_[i + 1] - table_[i]);
+        if (i + 1 >= table_.size()) return 0.0;
+        return (table_[i + 1] - table_[i]) * kSteps;
     }
+    // How the response at `d` changes with the Gaussian's sigma and with
+    // the disk's radius.
+    double bySigma(double d) const { return at(bySigma_, d, 0.0); }
+    double byRadius(double d) const { return at(byRadius_, d, 0.0); }
     // Beyond this offset either way the response is 0 or 1 to 1e-5.
     double reach() const { return reach_; }
     double sigma() const { return sigma_; }
@@ -33,9 +39,18 @@ public:
     static constexpr double kSteps = 16.0; // table entries a module
 
 private:
+    double at(const std::vector<double>& t, double d, double beyond) const {
+        const double x = (d + reach_) * kSteps;
+        if (!(x > 0.0)) return 0.0;
+        const std::size_t i = std::size_t(x);
+        if (i + 1 >= t.size()) return beyond;
+        const double f = x - double(i);
+        return t[i] + f * (t[i + 1] - t[i]);
+    }
+
     double requestedSigma_, requestedRadius_;
     double sigma_, radius_, reach_;
-    std::vector<double> table_;
+    std::vector<double> table_, bySigma_, byRadius_;
 };
 
 // The standard normal distribution function, from a table (to 1e-6).

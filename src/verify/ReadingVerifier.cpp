@@ -12,6 +12,16 @@ namespace vexo::verify {
 
 namespace {
 
+// A fit whose residual is this many times what a reading may leave is not
+// compared with rivals.
+constexpr double kFarFit = 3.0;
+// Grey levels the fitted levels may lie beyond the sensor's range.
+constexpr double kLevelSlack = 12.0;
+// The fitted contrast at most this many times the band's grey range over
+// the window: blur keeps narrow bars from the full levels, but the widest
+// come close to them.
+constexpr double kContrastOverRange = 1.5;
+
 // The level basis at a sample: light and dark shares, each with a trend.
 void basis(double t, double d, double (&phi)[4]) {
     phi[0] = 1.0 - d, phi[1] = t * (1.0 - d), phi[2] = d, phi[3] = t * d;
@@ -23,6 +33,22 @@ double windowT(const Window& w, std::size_t i) {
 }
 
 } // namespace
+
+bool ReadingVerifier::plausible(const Profile& profile, const SymbolFit& fit) const {
+    const Geometry& g = fit.geometry;
+    const double blur = std::sqrt(g.sigma * g.sigma + 0.25 * g.radius * g.radius);
+    if (!(blur <= options_.maxBlur)) return false;
+    if (!options_.levelsInRange) return fit.light > fit.dark;
+    // Both levels within the sensor's range and the band's: heavy blur lets a
+    // fit of what is not a symbol put them far outside, where no bar or
+    // paper is.
+    const auto [lo, hi] = std::minmax_element(profile.values.begin() + std::ptrdiff_t(window_.first),
+                                              profile.values.begin() + std::ptrdiff_t(window_.last));
+    const double range = double(*hi) - double(*lo), contrast = fit.light - fit.dark;
+    const double slack = kLevelSlack + 3.0 * profile.noise;
+    return contrast > 0.0 && fit.dark >= -slack && fit.light <= 255.0 + slack &&
+           contrast <= kContrastOverRange * range;
+}
 
 bool profileOfRows(const unsigned char* first, std::size_t stride, std::size_t width, int rows,
                    Profile& out) {
@@ -106,67 +132,93 @@ double ReadingVerifier::rivalSse(const Profile& profile, const SymbolPattern& ri
     return std::max(0.0, sumYY_ - (x[0] * b[0] + x[1] * b[1] + x[2] * b[2] + x[3] * b[3]));
 }
 
+std::vector<std::pair<double, std::string>>
+ReadingVerifier::rankRivals(const Profile& profile, BCTypes type, const std::string& number,
+                            const std::vector<std::string>& candidates, const SymbolFit& fit) {
+    keepSums(profile, fit);
+    std::vector<std::string> rivals = nearbyNumbers(type, number);
+    for (const std::string& c : candidates)
+        if (c != number && std::find(rivals.begin(), rivals.end(), c) == rivals.end()) rivals.push_back(c);
+    std::vector<std::pair<double, std::string>> ranked;
+    for (std::string& r : rivals) {
+        if (!symbolPattern(type, r, rivalPattern_)) continue;
+        ranked.emplace_back(rivalSse(profile, rivalPattern_, fit), std::move(r));
+    }
+    std::sort(ranked.begin(), ranked.end());
+    return ranked;
+}
+
 Verdict ReadingVerifier::verify(const Profile& profile, BCTypes type,
                                 const std::vector<std::string>& candidates, double left, double right) {
     Verdict v;
     v.noise = std::max(profile.noise, options_.minNoise);
-    SymbolPattern probe;
-    for (const std::string& c : candidates)
-        if (symbolPattern(type, c, probe)) break;
-    if (probe.modules == 0 || !(right > left) || !std::isfinite(left) || !std::isfinite(right)) return v;
+    // Every candidate fitted from the edges given; the best is the reading.
+    auto first = std::find_if(candidates.begin(), candidates.end(),
+                              [&](const std::string& c) { return symbolPattern(type, c, rivalPattern_); });
+    if (first == candidates.end() || !(right > left) || !std::isfinite(left) || !std::isfinite(right))
+        return v;
     Geometry start;
     start.x0 = left;
-    start.width = (right - left) / probe.modules;
+    start.width = (right - left) / rivalPattern_.modules;
     start.sigma = 0.5;
     start.radius = 2.0;
-    window_ = windowAround(start, probe.modules, options_.quietModules, profile.values.size());
-    if (window_.size() < std::size_t(probe.modules)) return v;
-
-    // The candidates, each fitted from the first edges: the best is the
-    // reading to judge.
-    double bestSse = std::numeric_limits<double>::infinity();
+    window_ = windowAround(start, rivalPattern_.modules, options_.quietModules, profile.values.size());
+    if (window_.size() < std::size_t(rivalPattern_.modules)) return v;
     for (const std::string& c : candidates) {
         if (!symbolPattern(type, c, rivalPattern_)) continue;
         const SymbolFit f =
             fitter_.fit(profile.values, window_, rivalPattern_, start, options_.fitIterations);
-        if (!f.ok || !(f.sse < bestSse)) continue;
-        bestSse = f.sse;
-        v.number = c;
+        if (!f.ok || (v.fit.ok && !(f.sse < v.fit.sse))) continue;
         v.fit = f;
+        v.number = c;
         std::swap(pattern_, rivalPattern_);
     }
-    if (v.number.empty()) return v;
-    v.samples = window_.size();
-    v.rms = std::sqrt(v.fit.sse / double(v.samples));
-    v.contrast = v.fit.light - v.fit.dark;
-    // Rivals are compared in units of the band's noise, or of the fit's own
-    // residual where the model explains less than the noise.
-    const double variance = std::max(v.noise, v.rms) * std::max(v.noise, v.rms);
+    if (!v.fit.ok) return v;
+    // A fit that is far from the band, or not one of a symbol, is refused
+    // before the rivals are compared.
+    const auto judge = [&] {
+        v.samples = window_.size();
+        v.rms = std::sqrt(v.fit.sse / double(v.samples));
+        v.contrast = v.fit.light - v.fit.dark;
+        v.plausible = plausible(profile, v.fit);
+    };
+    judge();
+    if (!v.plausible || !(v.rms <= kFarFit * options_.maxRmsShare * v.contrast)) return v;
 
-    // Every rival at the reading's geometry; the closest fitted again.
-    keepSums(profile, v.fit);
-    std::vector<std::string> rivals = nearbyNumbers(type, v.number);
-    for (const std::string& c : candidates)
-        if (c != v.number && std::find(rivals.begin(), rivals.end(), c) == rivals.end()) rivals.push_back(c);
-    std::vector<std::pair<double, std::size_t>> ranked;
-    for (std::size_t k = 0; k < rivals.size(); ++k) {
-        if (!symbolPattern(type, rivals[k], rivalPattern_)) continue;
-        ranked.emplace_back(rivalSse(profile, rivalPattern_, v.fit), k);
+    // The numbers a digit or two away, at the reading's geometry: one that
+    // fits better is fitted itself and taken when it still does, up to
+    // `climbs` times.
+    std::vector<std::pair<double, std::string>> ranked;
+    for (int climb = 0;; ++climb) {
+        ranked = rankRivals(profile, type, v.number, candidates, v.fit);
+        if (climb == options_.climbs || ranked.empty() || !(ranked.front().first < v.fit.sse)) break;
+        symbolPattern(type, ranked.front().second, rivalPattern_);
+        const SymbolFit f =
+            fitter_.fit(profile.values, window_, rivalPattern_, v.fit.geometry, options_.fitIterations);
+        if (!f.ok || !(f.sse < v.fit.sse)) break;
+        v.fit = f;
+        v.number = ranked.front().second;
+        std::swap(pattern_, rivalPattern_);
     }
+    v.modules = pattern_.modules;
+    judge();
     v.rivals = ranked.size();
+    // The closest rivals fitted themselves; the margin is over the closest.
     const std::size_t refits = std::min(ranked.size(), std::size_t(std::max(options_.refits, 0)));
-    std::partial_sort(ranked.begin(), ranked.begin() + refits, ranked.end());
     for (std::size_t k = 0; k < refits; ++k) {
-        symbolPattern(type, rivals[ranked[k].second], rivalPattern_);
+        symbolPattern(type, ranked[k].second, rivalPattern_);
         const SymbolFit f =
             fitter_.fit(profile.values, window_, rivalPattern_, v.fit.geometry, options_.fitIterations / 2);
         if (f.ok) ranked[k].first = std::min(ranked[k].first, f.sse);
     }
     double closest = std::numeric_limits<double>::infinity();
-    for (const auto& [sse, k] : ranked)
-        if (sse < closest) closest = sse, v.rival = rivals[k];
+    for (const auto& [sse, number] : ranked)
+        if (sse < closest) closest = sse, v.rival = number;
+    // Rivals are compared in units of the band's noise, or of the fit's own
+    // residual where the model explains less than the noise.
+    const double variance = std::max(v.noise, v.rms) * std::max(v.noise, v.rms);
     v.gap = ranked.empty() ? std::numeric_limits<double>::infinity() : (closest - v.fit.sse) / variance;
-    v.accepted = v.contrast > 0.0 && v.rms <= options_.maxRmsShare * v.contrast && v.gap >= options_.minGap;
+    v.accepted = v.plausible && v.rms <= options_.maxRmsShare * v.contrast && v.gap >= options_.minGap;
     return v;
 }
 

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vexo::verify {
@@ -41,9 +42,20 @@ struct VerifierOptions {
     double minGap = 10.0;
     // Modules of quiet zone the fit covers beyond each end of the symbol.
     double quietModules = 6.0;
-    int fitIterations = 24;
+    int fitIterations = 12;
     // The closest rivals fitted again from the reading's fit.
-    int refits = 3;
+    int refits = 2;
+    // Times a nearby number that fits better replaces the reading: the
+    // number a blurred band holds may be a few digits from every candidate.
+    int climbs = 0;
+    // The blur fitted (the Gaussian's and the disk's together, as a sigma in
+    // modules) at most this: beyond it no decoder reads a symbol, and a
+    // fit that blurred bars that far makes any pattern look like any band.
+    double maxBlur = 2.2;
+    // Whether the fitted light and dark levels must lie within the grey
+    // range of the sensor and of the band (a blurred band's do; a sharp
+    // band's light may be a highlight clipped at 255).
+    bool levelsInRange = true;
     // The band's noise is taken as at least this many grey levels (a
     // sensor's steps, a file's rounding).
     double minNoise = 1.0;
@@ -53,10 +65,12 @@ struct Verdict {
     bool accepted = false;
     std::string number; // the candidate that fits best
     SymbolFit fit;
+    int modules = 0; // of the symbol fitted
     std::size_t samples = 0;
     double noise = 0.0;
     double rms = 0.0;       // the fit's residual, root mean square
     double contrast = 0.0;  // light less dark at the window's centre
+    bool plausible = false; // levels and blur as a symbol's can be
     double gap = 0.0;       // (closest rival's sse - fit's sse) / the variance compared with
     std::string rival;      // the closest rival
     std::size_t rivals = 0; // rivals compared
@@ -68,8 +82,9 @@ public:
 
     // Verifies `candidates` (numbers of `type`; invalid ones are left out)
     // on `profile`, the symbol's outer edges first taken at samples `left`
-    // and `right`. The best-fitting candidate is judged against its nearby
-    // numbers and the other candidates.
+    // and `right`. Each is fitted; the best is judged against its nearby
+    // numbers and the other candidates, and with `climbs`, a nearby number
+    // that fits better takes its place first.
     Verdict verify(const Profile& profile, BCTypes type, const std::vector<std::string>& candidates,
                    double left, double right);
 
@@ -78,6 +93,14 @@ private:
     // levels solved again: only the samples its bars change are rendered.
     double rivalSse(const Profile& profile, const SymbolPattern& rival, const SymbolFit& fit);
     void keepSums(const Profile& profile, const SymbolFit& fit);
+    // Whether a fit's blur and levels are those of a symbol in the band.
+    bool plausible(const Profile& profile, const SymbolFit& fit) const;
+    // The nearby numbers of `number` and the other candidates, by their
+    // squared residual at `fit`'s geometry, closest first.
+    std::vector<std::pair<double, std::string>> rankRivals(const Profile& profile, BCTypes type,
+                                                           const std::string& number,
+                                                           const std::vector<std::string>& candidates,
+                                                           const SymbolFit& fit);
 
     VerifierOptions options_;
     SymbolFitter fitter_;

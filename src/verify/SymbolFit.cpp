@@ -142,6 +142,42 @@ void SymbolFitter::residuals(const std::vector<float>& profile, const Window& wi
     }
 }
 
+void SymbolFitter::jacobianAt(const Window& window, const SymbolPattern& pattern, const SymbolFit& f) {
+    const Geometry& g = f.geometry;
+    const EdgeResponse& edge = responseFor(g.sigma, g.radius);
+    const std::vector<float>& e = pattern.edges;
+    const double half = 0.5 * g.growth, reach = edge.reach() + std::fabs(half);
+    const double centre = 0.5 * double(window.first + window.last), span = 0.5 * double(window.size());
+    for (std::size_t i = 0; i < window.size(); ++i) {
+        const double x = double(window.first + i) + 0.5, along = x - g.x0;
+        const double denominator = g.width - g.perspective * along;
+        if (!(denominator > 0.05 * g.width)) continue;
+        const double u = along / denominator, inverse = 1.0 / (denominator * denominator);
+        // How the darkness moves with u and with the bars' growth.
+        double slope = 0.0, growth = 0.0, bySigma = 0.0, byRadius = 0.0;
+        std::size_t k =
+            std::size_t(std::lower_bound(e.begin(), e.end(), float(u - reach)) - e.begin()) & ~std::size_t(1);
+        for (; k + 1 < e.size() && double(e[k]) - reach < u; k += 2) {
+            const double rise = edge.slope(u - double(e[k]) + half),
+                         fall = edge.slope(u - double(e[k + 1]) - half);
+            slope += rise - fall;
+            growth += 0.5 * (rise + fall);
+            bySigma += edge.bySigma(u - double(e[k]) + half) - edge.bySigma(u - double(e[k + 1]) - half);
+            byRadius += edge.byRadius(u - double(e[k]) + half) - edge.byRadius(u - double(e[k + 1]) - half);
+        }
+        // The residual falls as the model darkens where dark is below light.
+        const double t = (x - centre) / span;
+        const double contrast = (f.dark + f.darkSlope * t) - (f.light + f.lightSlope * t);
+        double* row = &jacobian_[i * kParameters];
+        row[0] = -contrast * slope * (-g.width * inverse);
+        row[1] = -contrast * slope * (-along * inverse);
+        row[2] = -contrast * slope * (along * along * inverse);
+        row[3] = -contrast * bySigma;
+        row[4] = -contrast * byRadius;
+        row[5] = -contrast * growth;
+    }
+}
+
 SymbolFit SymbolFitter::fit(const std::vector<float>& profile, const Window& window,
                             const SymbolPattern& pattern, const Geometry& start, int iterations) {
     SymbolFit best = evaluate(profile, window, pattern, start);
@@ -152,23 +188,10 @@ SymbolFit SymbolFitter::fit(const std::vector<float>& profile, const Window& win
         double theta[kParameters];
         toVector(best.geometry, theta);
         residuals(profile, window, best, r0_);
-        // The Jacobian of the residuals, by forward differences.
-        const double steps[kParameters] = {0.02, 5e-4 * theta[1], 2e-5, 0.01, 0.01, 0.005};
+        // The Jacobian of the residuals, from the edge response's slope and
+        // its changes with the blur.
         jacobian_.assign(n * kParameters, 0.0);
-        for (std::size_t p = 0; p < kParameters; ++p) {
-            double moved[kParameters];
-            std::copy(theta, theta + kParameters, moved);
-            moved[p] += steps[p];
-            const Geometry g = fromVector(moved, pattern.modules);
-            double back[kParameters];
-            toVector(g, back);
-            const double h = back[p] - theta[p];
-            if (h == 0.0) continue; // at a bound: the step goes the other way next time
-            const SymbolFit f = evaluate(profile, window, pattern, g);
-            if (!f.ok) continue;
-            residuals(profile, window, f, r1_);
-            for (std::size_t i = 0; i < n; ++i) jacobian_[i * kParameters + p] = (r1_[i] - r0_[i]) / h;
-        }
+        jacobianAt(window, pattern, best);
         double jtj[kParameters][kParameters] = {}, jtr[kParameters] = {};
         for (std::size_t i = 0; i < n; ++i) {
             const double* row = &jacobian_[i * kParameters];

@@ -63,6 +63,8 @@ private:
     void render(const Window& window, const SymbolPattern& pattern, const Geometry& g,
                 const EdgeResponse& edge);
     SymbolFit solveLevels(const std::vector<float>& profile, const Window& window, const Geometry& g);
+    // The Jacobian of the residuals at `f` (its levels held).
+    void jacobianAt(const Window& window, const SymbolPattern& pattern, const SymbolFit& f);
     void residuals(const std::vector<float>& profile, const Window& window, const SymbolFit& f,
                    std::vector<double>& out) const;
 
@@ -72,7 +74,7 @@ private:
 
     std::vector<double> darkness_;
     std::vector<EdgeResponse> responses_;
-    std::vector<double> r0_, r1_;
+    std::vector<double> r0_;
     std::vector<double> jacobian_;
 };
 

@@ -97,6 +97,7 @@ struct Reader::State {
     DecodeResult second; // the band beside the plain band, for an HMM reading
     WholeSymbolCheck wholeSymbol;
     WholeSymbolCheck sharpSymbol{sharpBandOptions()};
+    WholeSymbolCheck candidates{candidateOptions()};
     std::vector<unsigned char> hmmRows; // a colour frame's rows the HMM decoder read, as grey
     std::vector<Barcode> found;
 
@@ -109,6 +110,16 @@ struct Reader::State {
     // of a wanted format.
     bool readPlainRows(const KiroImageViewConst<unsigned char>* grey, const KiroImageViewConst<KiroRGB>* colour,
                        int row);
+    // The grey rows the HMM decoder reads from `first` on (of a colour
+    // frame, their luminance), with their stride; null where they leave the
+    // frame.
+    const unsigned char* greyRows(const KiroImageViewConst<unsigned char>* grey,
+                                  const KiroImageViewConst<KiroRGB>* colour, int first, std::size_t& stride);
+    // Whether the HMM decoder's candidates of the last decode at `rowOffset`
+    // give a number that fits its rows and those of a band beside them;
+    // `result` then takes it.
+    bool readCandidates(const KiroImageViewConst<unsigned char>* grey, const KiroImageViewConst<KiroRGB>* colour,
+                        int height, int rowOffset);
     // Whether the reading in `result` fits the rows the HMM decoder reads
     // from `first` on as a whole symbol, by `check`.
     bool rowsFit(WholeSymbolCheck& check, const KiroImageViewConst<unsigned char>* grey,
@@ -174,8 +185,9 @@ void Reader::State::readPlain(const KiroImageViewConst<unsigned char>* grey,
         }
     };
     decodeAt(rowOffset, result);
+    const bool fromCandidates = !result.valid && readCandidates(grey, colour, height, rowOffset);
     if (!result.valid || !wanted(options, result.bcType)) return;
-    if (result.usedWholeImageWidth &&
+    if (result.usedWholeImageWidth && !fromCandidates &&
         (!secondBandAgrees(decodeAt, result, rowOffset, height, second) ||
          !rowsFit(wholeSymbol, grey, colour, hmmFirstRow(height, rowOffset))))
         return;
@@ -194,19 +206,43 @@ void Reader::State::readPlain(const KiroImageViewConst<unsigned char>* grey,
     found.push_back(std::move(b));
 }
 
-bool Reader::State::rowsFit(WholeSymbolCheck& check, const KiroImageViewConst<unsigned char>* grey,
-                            const KiroImageViewConst<KiroRGB>* colour, int first) {
+const unsigned char* Reader::State::greyRows(const KiroImageViewConst<unsigned char>* grey,
+                                             const KiroImageViewConst<KiroRGB>* colour, int first,
+                                             std::size_t& stride) {
     const int height = int(grey ? grey->height : colour->height);
-    if (first < 0 || first + hmmSignalRows > height) return false;
-    if (grey)
-        return check.fits(grey->data + std::size_t(first) * grey->stride, grey->stride, grey->width, result);
+    if (first < 0 || first + hmmSignalRows > height) return nullptr;
+    if (grey) {
+        stride = grey->stride;
+        return grey->data + std::size_t(first) * grey->stride;
+    }
     const uint32_t w = colour->width;
     hmmRows.resize(std::size_t(w) * hmmSignalRows);
     for (int r = 0; r < hmmSignalRows; ++r) {
         const KiroRGB* p = colour->data + std::size_t(first + r) * colour->stride;
         for (uint32_t x = 0; x < w; ++x) hmmRows[std::size_t(r) * w + x] = luminance(p[x]);
     }
-    return check.fits(hmmRows.data(), w, w, result);
+    stride = w;
+    return hmmRows.data();
+}
+
+bool Reader::State::rowsFit(WholeSymbolCheck& check, const KiroImageViewConst<unsigned char>* grey,
+                            const KiroImageViewConst<KiroRGB>* colour, int first) {
+    std::size_t stride = 0;
+    const unsigned char* rows = greyRows(grey, colour, first, stride);
+    const uint32_t width = grey ? grey->width : colour->width;
+    return rows && check.fits(rows, stride, width, result);
+}
+
+bool Reader::State::readCandidates(const KiroImageViewConst<unsigned char>* grey,
+                                   const KiroImageViewConst<KiroRGB>* colour, int height, int rowOffset) {
+    std::size_t stride = 0;
+    const unsigned char* rows = greyRows(grey, colour, hmmFirstRow(height, rowOffset), stride);
+    const uint32_t width = grey ? grey->width : colour->width;
+    if (!rows || !candidates.readCandidates(facade->hmmCandidates(), rows, stride, width, result)) return false;
+    const BesideRows beside = besideRows(height, rowOffset);
+    for (int first : {beside.below, beside.above})
+        if (first >= 0 && rowsFit(wholeSymbol, grey, colour, first)) return true;
+    return false;
 }
 
 bool Reader::State::readPlainRows(const KiroImageViewConst<unsigned char>* grey,

@@ -326,3 +326,40 @@ TEST(Facade, ResultsDoNotDependOnTheFramesBefore)
         }
     }
 }
+
+TEST(Facade, HmmCandidatesAreTheLastFramesOnly)
+{
+    const std::string models = std::string(VEXO_SOURCE_DIR) + "/data/models/";
+    const std::string templates = models + "symbol_templates.bin", blurModel = models + "blur_model.bin";
+    synth::RenderSettings blurred;
+    blurred.blur = 1.2;
+    const FacadeFrame frame = renderFacadeFrame(synth::SymbolType::EAN13, "4006381333931", blurred);
+    ASSERT_FALSE(frame.rgba.empty());
+    auto decode = [](VexoBarcodeDecoder& facade, const FacadeFrame& f) {
+        DecodeResult r;
+        facade.decode(f.rgba.data(), f.width, f.height, 0, r, BCT_NONE, 0, 0.0f, false);
+        return r;
+    };
+    VexoBarcodeDecoder facade(DECODE_HYBRID, templates.c_str(), blurModel.c_str(), 0);
+    EXPECT_TRUE(facade.hmmCandidates().empty());
+    const DecodeResult r = decode(facade, frame);
+    ASSERT_TRUE(r.valid && r.usedWholeImageWidth);
+    const auto candidates = facade.hmmCandidates();
+    ASSERT_FALSE(candidates.empty());
+    // The reading is the best EAN-13 candidate, with all 13 digits, where
+    // the reading has its extent.
+    EXPECT_EQ(candidates.front().type, BCT_EAN13);
+    EXPECT_EQ(candidates.front().number, "4006381333931");
+    EXPECT_FLOAT_EQ(candidates.front().leftPos, r.leftPos);
+    EXPECT_FLOAT_EQ(candidates.front().rightPos, r.rightPos);
+    for (const auto& c : candidates) {
+        EXPECT_LT(c.leftPos, c.rightPos);
+        EXPECT_EQ(c.number.size(), c.type == BCT_EAN13 ? 13u : 8u);
+    }
+    // A sharp frame the scan-line decoder reads leaves none from before.
+    EXPECT_TRUE(decode(facade, sharpEan13()).valid);
+    EXPECT_TRUE(facade.hmmCandidates().empty());
+    VexoBarcodeDecoder scanLine(DECODE_SCANLINE, "", "", 0);
+    decode(scanLine, frame);
+    EXPECT_TRUE(scanLine.hmmCandidates().empty());
+}

@@ -71,10 +71,10 @@ Band renderNumber(synth::SymbolType type, const std::string& number, const Look&
 }
 
 Verdict verifyBand(const Band& b, BCTypes type, const std::vector<std::string>& candidates,
-                   double shift = 0.0) {
+                   double shift = 0.0, const VerifierOptions& options = {}) {
     Profile p;
     EXPECT_TRUE(profileOfRows(b.rows.data(), b.width, b.width, 3, p));
-    ReadingVerifier verifier;
+    ReadingVerifier verifier(options);
     return verifier.verify(p, type, candidates, b.left + shift, b.right + shift);
 }
 
@@ -163,9 +163,17 @@ TEST(ReadingVerifier, RefusesANumberTwoDigitsFromTheBars) {
             const Verdict v = verifyBand(b, c.type, {rivals[k]});
             EXPECT_FALSE(v.accepted && v.number == rivals[k]) << rivals[k] << " gap " << v.gap;
         }
-        // Given both, it takes the truth.
+        // Given a rival and the truth, it takes the truth.
         const Verdict both = verifyBand(b, c.type, {rivals.front(), c.number});
+        EXPECT_TRUE(both.accepted);
         EXPECT_EQ(both.number, c.number);
+        // A rival two digits from the truth, alone, climbs to it.
+        VerifierOptions climbing;
+        climbing.climbs = 1;
+        // A rival two digits from the truth, alone, climbs to it too.
+        const Verdict alone = verifyBand(b, c.type, {rivals.back()}, 0.0, climbing);
+        EXPECT_TRUE(alone.accepted);
+        EXPECT_EQ(alone.number, c.number);
     }
 }
 
