@@ -71,38 +71,42 @@ EdgeResponse::EdgeResponse(double sigma, double radius)
     // the response is their discrete convolution, exact for the Gaussian
     // alone to the second order of the step.
     const double h = 1.0 / kSteps;
-    const int bins = int(std::ceil(kGaussReach * sigma_ * kSteps));
-    const int half = int(std::ceil(radius_ * kSteps)) + bins;
-    reach_ = double(half) * h;
-    std::vector<double> mass(std::size_t(2 * bins + 1)), massBySigma(mass.size());
-    for (int j = -bins; j <= bins; ++j) {
+    bins_ = int(std::ceil(kGaussReach * sigma_ * kSteps));
+    half_ = int(std::ceil(radius_ * kSteps)) + bins_;
+    reach_ = double(half_) * h;
+    std::vector<double> mass(std::size_t(2 * bins_ + 1));
+    for (int j = -bins_; j <= bins_; ++j)
+        mass[std::size_t(j + bins_)] = normalCdf((j + 0.5) * h / sigma_) - normalCdf((j - 0.5) * h / sigma_);
+    convolve([&](int k) { return diskCdf(k * h, radius_); }, mass, table_);
+}
+
+void EdgeResponse::derive() const {
+    if (!bySigma_.empty()) return;
+    const double h = 1.0 / kSteps;
+    std::vector<double> mass(std::size_t(2 * bins_ + 1)), massBySigma(mass.size());
+    for (int j = -bins_; j <= bins_; ++j) {
         const double a = (j - 0.5) * h, b = (j + 0.5) * h;
-        mass[std::size_t(j + bins)] = normalCdf(b / sigma_) - normalCdf(a / sigma_);
-        massBySigma[std::size_t(j + bins)] =
+        mass[std::size_t(j + bins_)] = normalCdf(b / sigma_) - normalCdf(a / sigma_);
+        massBySigma[std::size_t(j + bins_)] =
             (a * normalDensity(a / sigma_) - b * normalDensity(b / sigma_)) / (sigma_ * sigma_);
     }
+    convolve([&](int k) { return diskCdf(k * h, radius_); }, massBySigma, bySigma_);
+    convolve([&](int k) { return diskCdfByRadius(k * h, radius_); }, mass, byRadius_);
+}
+
+template <typename Disk>
+void EdgeResponse::convolve(const Disk& disk, const std::vector<double>& mass,
+                            std::vector<double>& out) const {
     // The disk at every step the convolution reaches.
-    const int diskHalf = half + bins;
-    std::vector<double> disk(std::size_t(2 * diskHalf + 1)), diskByRadius(disk.size());
-    for (int k = -diskHalf; k <= diskHalf; ++k) {
-        disk[std::size_t(k + diskHalf)] = diskCdf(k * h, radius_);
-        diskByRadius[std::size_t(k + diskHalf)] = diskCdfByRadius(k * h, radius_);
-    }
-    const std::size_t entries = std::size_t(2 * half + 1);
-    table_.resize(entries);
-    bySigma_.resize(entries);
-    byRadius_.resize(entries);
-    for (int i = -half; i <= half; ++i) {
-        double f = 0.0, fs = 0.0, fr = 0.0;
-        for (int j = -bins; j <= bins; ++j) {
-            const std::size_t k = std::size_t(i - j + diskHalf), m = std::size_t(j + bins);
-            f += disk[k] * mass[m];
-            fs += disk[k] * massBySigma[m];
-            fr += diskByRadius[k] * mass[m];
-        }
-        table_[std::size_t(i + half)] = f;
-        bySigma_[std::size_t(i + half)] = fs;
-        byRadius_[std::size_t(i + half)] = fr;
+    const int diskHalf = half_ + bins_;
+    std::vector<double> d(std::size_t(2 * diskHalf + 1));
+    for (int k = -diskHalf; k <= diskHalf; ++k) d[std::size_t(k + diskHalf)] = disk(k);
+    out.assign(std::size_t(2 * half_ + 1), 0.0);
+    for (int i = -half_; i <= half_; ++i) {
+        double f = 0.0;
+        for (int j = -bins_; j <= bins_; ++j)
+            f += d[std::size_t(i - j + diskHalf)] * mass[std::size_t(j + bins_)];
+        out[std::size_t(i + half_)] = f;
     }
 }
 

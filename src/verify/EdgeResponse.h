@@ -26,8 +26,15 @@ public:
     }
     // How the response at `d` changes with the Gaussian's sigma and with
     // the disk's radius.
-    double bySigma(double d) const { return at(bySigma_, d, 0.0); }
-    double byRadius(double d) const { return at(byRadius_, d, 0.0); }
+    // Tabulated on first use (a fit's trial steps need the response alone).
+    double bySigma(double d) const {
+        derive();
+        return at(bySigma_, d, 0.0);
+    }
+    double byRadius(double d) const {
+        derive();
+        return at(byRadius_, d, 0.0);
+    }
     // Beyond this offset either way the response is 0 or 1 to 1e-5.
     double reach() const { return reach_; }
     double sigma() const { return sigma_; }
@@ -39,6 +46,10 @@ public:
     static constexpr double kSteps = 16.0; // table entries a module
 
 private:
+    void derive() const;
+    // out[i] = sum over j of disk(i - j) mass[j], for the table's steps i.
+    template <typename Disk>
+    void convolve(const Disk& disk, const std::vector<double>& mass, std::vector<double>& out) const;
     double at(const std::vector<double>& t, double d, double beyond) const {
         const double x = (d + reach_) * kSteps;
         if (!(x > 0.0)) return 0.0;
@@ -50,7 +61,9 @@ private:
 
     double requestedSigma_, requestedRadius_;
     double sigma_, radius_, reach_;
-    std::vector<double> table_, bySigma_, byRadius_;
+    int bins_ = 0, half_ = 0;
+    std::vector<double> table_;
+    mutable std::vector<double> bySigma_, byRadius_;
 };
 
 // The standard normal distribution function, from a table (to 1e-6).

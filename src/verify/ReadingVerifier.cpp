@@ -15,12 +15,39 @@ namespace {
 // A fit whose residual is this many times what a reading may leave is not
 // compared with rivals.
 constexpr double kFarFit = 3.0;
+// Rivals whose levels are solved for themselves: with the reading's levels a
+// rival's residual is at most a little above its own, so the closest by
+// that are the closest.
+constexpr std::size_t kExactRivals = 16;
+// Steps of the fit that picks the best of several candidates.
+constexpr int kScreenIterations = 4;
 // Grey levels the fitted levels may lie beyond the sensor's range.
 constexpr double kLevelSlack = 12.0;
 // The fitted contrast at most this many times the band's grey range over
 // the window: blur keeps narrow bars from the full levels, but the widest
 // come close to them.
 constexpr double kContrastOverRange = 1.5;
+
+// The first modules of a symbol's characters, by its length in modules:
+// EAN-13 and UPC-A, EAN-8, UPC-E.
+std::vector<int> characterStartsOf(int modules) {
+    std::vector<int> starts;
+    const auto run = [&](int first, int count) {
+        for (int k = 0; k < count; ++k) starts.push_back(first + 7 * k);
+    };
+    if (modules == 95) run(3, 6), run(50, 6);
+    if (modules == 67) run(3, 4), run(36, 4);
+    if (modules == 51) run(3, 6);
+    return starts;
+}
+
+// The seven modules of the character from module `start`, the first in the
+// highest bit.
+unsigned characterBits(const SymbolPattern& p, int start) {
+    unsigned bits = 0;
+    for (int m = 0; m < 7; ++m) bits = (bits << 1) | p.bars[std::size_t(start + m)];
+    return bits;
+}
 
 // The level basis at a sample: light and dark shares, each with a trend.
 void basis(double t, double d, double (&phi)[4]) {
@@ -78,6 +105,21 @@ void ReadingVerifier::keepSums(const Profile& profile, const SymbolFit& fit) {
     modulesAt_.resize(window_.size());
     for (std::size_t i = 0; i < window_.size(); ++i)
         modulesAt_[i] = moduleAt(fit.geometry, double(window_.first + i) + 0.5);
+    // Each character's samples: those its bars' blurred light reaches.
+    characterStarts_ = characterStartsOf(pattern_.modules);
+    const Geometry& g = fit.geometry;
+    const double reach = fitter_.edgeResponse(g.sigma, g.radius).reach() + std::fabs(g.growth) + 1.0;
+    characterFirst_.assign(characterStarts_.size(), 0);
+    characterLast_.assign(characterStarts_.size(), 0);
+    for (std::size_t c = 0; c < characterStarts_.size(); ++c) {
+        const double lo = characterStarts_[c] - reach, hi = characterStarts_[c] + 7 + reach;
+        const auto first = std::lower_bound(modulesAt_.begin(), modulesAt_.end(), lo);
+        const auto last = std::upper_bound(first, modulesAt_.end(), hi);
+        characterFirst_[c] = std::size_t(first - modulesAt_.begin());
+        characterLast_[c] = std::size_t(last - modulesAt_.begin());
+    }
+    for (std::vector<double>& d : characterCache_) d.clear();
+    characterCache_.resize(characterStarts_.size() * 128);
     for (auto& row : sums_) std::fill(std::begin(row), std::end(row), 0.0);
     std::fill(std::begin(sumsY_), std::end(sumsY_), 0.0);
     sumYY_ = 0.0;
@@ -93,40 +135,79 @@ void ReadingVerifier::keepSums(const Profile& profile, const SymbolFit& fit) {
     }
 }
 
-double ReadingVerifier::rivalSse(const Profile& profile, const SymbolPattern& rival, const SymbolFit& fit) {
-    const Geometry& g = fit.geometry;
-    if (rival.bars.size() != pattern_.bars.size()) return std::numeric_limits<double>::infinity();
-    const EdgeResponse& edge = fitter_.edgeResponse(g.sigma, g.radius);
-    // The modules whose light the rival's other bars change: those within
-    // the blur's reach of a module that differs.
-    const int reach = int(std::ceil(edge.reach() + std::fabs(g.growth))) + 1;
-    const int pad = reach + 1, span = rival.modules + 2 * pad;
-    touched_.assign(std::size_t(span), 0);
-    bool differs = false;
-    for (int m = 0; m < rival.modules; ++m) {
-        if (rival.bars[std::size_t(m)] == pattern_.bars[std::size_t(m)]) continue;
-        differs = true;
-        for (int k = m - reach; k <= m + reach; ++k) touched_[std::size_t(k + pad)] = 1;
+const std::vector<double>& ReadingVerifier::characterDarkness(std::size_t c, unsigned bits,
+                                                              const Geometry& g) {
+    std::vector<double>& d = characterCache_[c * 128 + bits];
+    if (!d.empty() || characterLast_[c] <= characterFirst_[c]) return d;
+    // The character's bars alone, where its blurred light reaches.
+    SymbolPattern one;
+    const int start = characterStarts_[c];
+    for (int m = 0; m < 7; ++m) {
+        const bool bar = (bits >> (6 - m)) & 1u, before = m > 0 && ((bits >> (7 - m)) & 1u);
+        if (bar != before) one.edges.push_back(float(start + m));
     }
-    if (!differs) return fit.sse;
+    if (bits & 1u) one.edges.push_back(float(start + 7));
+    const EdgeResponse& edge = fitter_.edgeResponse(g.sigma, g.radius);
+    d.resize(characterLast_[c] - characterFirst_[c]);
+    for (std::size_t i = characterFirst_[c]; i < characterLast_[c]; ++i)
+        d[i - characterFirst_[c]] = darknessAt(one, modulesAt_[i], g.growth, edge);
+    return d;
+}
+
+double ReadingVerifier::rivalSse(const Profile& profile, const SymbolPattern& rival, const SymbolFit& fit,
+                                 bool exact) {
+    if (rival.bars.size() != pattern_.bars.size()) return std::numeric_limits<double>::infinity();
+    // The characters the rival changes; bars never cross from one character
+    // to the next, so each changes the darkness near it by its own bars.
+    changed_.clear();
+    std::size_t from = window_.size(), to = 0;
+    for (std::size_t c = 0; c < characterStarts_.size(); ++c) {
+        const unsigned was = characterBits(pattern_, characterStarts_[c]);
+        const unsigned now = characterBits(rival, characterStarts_[c]);
+        if (was == now) continue;
+        changed_.push_back({c, was, now});
+        from = std::min(from, characterFirst_[c]);
+        to = std::max(to, characterLast_[c]);
+    }
+    if (changed_.empty()) return fit.sse;
     double a[4][4], b[4];
     for (int r = 0; r < 4; ++r) {
         for (int c = 0; c < 4; ++c) a[r][c] = sums_[r][c];
         b[r] = sumsY_[r];
     }
-    for (std::size_t i = 0; i < window_.size(); ++i) {
-        const double u = modulesAt_[i];
-        const double k = std::floor(u) + pad;
-        if (!(k >= 0.0 && k < span) || !touched_[std::size_t(k)]) continue;
+    for (const Change& ch : changed_) {
+        characterDarkness(ch.character, ch.was, fit.geometry);
+        characterDarkness(ch.character, ch.now, fit.geometry);
+    }
+    double fixedChange = 0.0;
+    for (std::size_t i = from; i < to; ++i) {
+        double d = darkness_[i];
+        bool touched = false;
+        for (const Change& ch : changed_) {
+            const std::size_t first = characterFirst_[ch.character];
+            if (i < first || i >= characterLast_[ch.character]) continue;
+            d += characterCache_[ch.character * 128 + ch.now][i - first] -
+                 characterCache_[ch.character * 128 + ch.was][i - first];
+            touched = true;
+        }
+        if (!touched) continue;
         const double t = windowT(window_, window_.first + i), y = profile.values[window_.first + i];
+        if (!exact) {
+            const double light = fit.light + fit.lightSlope * t, dark = fit.dark + fit.darkSlope * t;
+            const double before = y - light - (dark - light) * darkness_[i],
+                         after = y - light - (dark - light) * d;
+            fixedChange += after * after - before * before;
+            continue;
+        }
         double was[4], now[4];
         basis(t, darkness_[i], was);
-        basis(t, darknessAt(rival, u, g.growth, edge), now);
+        basis(t, d, now);
         for (int r = 0; r < 4; ++r) {
             for (int c = 0; c < 4; ++c) a[r][c] += now[r] * now[c] - was[r] * was[c];
             b[r] += (now[r] - was[r]) * y;
         }
     }
+    if (!exact) return std::max(0.0, fit.sse + fixedChange);
     double x[4] = {b[0], b[1], b[2], b[3]};
     if (!solveInPlace(a, x)) return std::numeric_limits<double>::infinity();
     return std::max(0.0, sumYY_ - (x[0] * b[0] + x[1] * b[1] + x[2] * b[2] + x[3] * b[3]));
@@ -139,12 +220,19 @@ ReadingVerifier::rankRivals(const Profile& profile, BCTypes type, const std::str
     std::vector<std::string> rivals = nearbyNumbers(type, number);
     for (const std::string& c : candidates)
         if (c != number && std::find(rivals.begin(), rivals.end(), c) == rivals.end()) rivals.push_back(c);
+    // Every rival with the reading's levels; the closest with their own.
     std::vector<std::pair<double, std::string>> ranked;
     for (std::string& r : rivals) {
         if (!symbolPattern(type, r, rivalPattern_)) continue;
-        ranked.emplace_back(rivalSse(profile, rivalPattern_, fit), std::move(r));
+        ranked.emplace_back(rivalSse(profile, rivalPattern_, fit, false), std::move(r));
     }
-    std::sort(ranked.begin(), ranked.end());
+    const std::size_t exact = std::min(ranked.size(), kExactRivals);
+    std::partial_sort(ranked.begin(), ranked.begin() + std::ptrdiff_t(exact), ranked.end());
+    for (std::size_t k = 0; k < exact; ++k) {
+        symbolPattern(type, ranked[k].second, rivalPattern_);
+        ranked[k].first = rivalSse(profile, rivalPattern_, fit, true);
+    }
+    std::sort(ranked.begin(), ranked.begin() + std::ptrdiff_t(exact));
     return ranked;
 }
 
@@ -164,15 +252,21 @@ Verdict ReadingVerifier::verify(const Profile& profile, BCTypes type,
     start.radius = 2.0;
     window_ = windowAround(start, rivalPattern_.modules, options_.quietModules, profile.values.size());
     if (window_.size() < std::size_t(rivalPattern_.modules)) return v;
+    // A few steps each pick the candidate to fit whole.
+    const int screen = candidates.size() > 1 ? std::min(kScreenIterations, options_.fitIterations) : 0;
     for (const std::string& c : candidates) {
         if (!symbolPattern(type, c, rivalPattern_)) continue;
-        const SymbolFit f =
-            fitter_.fit(profile.values, window_, rivalPattern_, start, options_.fitIterations);
+        const int steps = screen > 0 ? screen : options_.fitIterations;
+        const SymbolFit f = fitter_.fit(profile.values, window_, rivalPattern_, start, steps);
         if (!f.ok || (v.fit.ok && !(f.sse < v.fit.sse))) continue;
         v.fit = f;
         v.number = c;
         std::swap(pattern_, rivalPattern_);
     }
+    if (!v.fit.ok) return v;
+    if (screen > 0)
+        v.fit =
+            fitter_.fit(profile.values, window_, pattern_, v.fit.geometry, options_.fitIterations - screen);
     if (!v.fit.ok) return v;
     // A fit that is far from the band, or not one of a symbol, is refused
     // before the rivals are compared.

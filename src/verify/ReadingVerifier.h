@@ -89,9 +89,10 @@ public:
                    double left, double right);
 
 private:
-    // The squared residual of `rival` at the reading's geometry, its
-    // levels solved again: only the samples its bars change are rendered.
-    double rivalSse(const Profile& profile, const SymbolPattern& rival, const SymbolFit& fit);
+    // The squared residual of `rival` at the reading's geometry, with its
+    // levels solved again when `exact`, else with the reading's: only the
+    // samples its bars change are rendered.
+    double rivalSse(const Profile& profile, const SymbolPattern& rival, const SymbolFit& fit, bool exact);
     void keepSums(const Profile& profile, const SymbolFit& fit);
     // Whether a fit's blur and levels are those of a symbol in the band.
     bool plausible(const Profile& profile, const SymbolFit& fit) const;
@@ -110,7 +111,17 @@ private:
     // products, of basis times value, of values squared; and its darkness.
     double sums_[4][4] = {}, sumsY_[4] = {}, sumYY_ = 0.0;
     std::vector<double> darkness_, modulesAt_;
-    std::vector<uint8_t> touched_;
+    // The darkness each character's bars give the samples near it, by
+    // character and its seven modules, for the reading's geometry.
+    const std::vector<double>& characterDarkness(std::size_t c, unsigned bits, const Geometry& g);
+    std::vector<int> characterStarts_;
+    std::vector<std::size_t> characterFirst_, characterLast_;
+    std::vector<std::vector<double>> characterCache_;
+    struct Change {
+        std::size_t character;
+        unsigned was, now;
+    };
+    std::vector<Change> changed_;
 };
 
 } // namespace vexo::verify
