@@ -106,10 +106,13 @@ struct BarcodeScanner::State {
     bool readPlain(const KiroImageViewConst<unsigned char>& frame, const ScanSettings& settings, float curvature);
     // The facade's band along the frame's rows about its centre row.
     static BandGeometry plainBand(const KiroImageViewConst<unsigned char>& frame);
-    // Whether the HMM decoder's candidates of the plain decode give a number
-    // that fits the centre rows and the rows a sixteenth of the frame's
-    // height above or below; `result` then takes it.
-    bool readPlainCandidates(const KiroImageViewConst<unsigned char>& frame);
+    // The plain decode of the band `rowOffset` rows from the centre row; true
+    // when it gave a barcode: an HMM reading that the band beside reads too,
+    // or one of the HMM decoder's candidates (or a number near them) that
+    // fits its rows and those of the band beside. `barsSeen` tells whether
+    // the HMM decoder found a symbol's bars to read there.
+    bool readPlainAt(const KiroImageViewConst<unsigned char>& frame, const ScanSettings& settings, float curvature,
+                     int rowOffset, bool& barsSeen);
     // Reads the regions a pass takes, the frame's rows last; true once one
     // gave a barcode (with `all`, never: every region is read).
     bool readPass(const KiroImageViewConst<unsigned char>& frame, const ScanSettings& settings, const Pass& pass);
@@ -290,29 +293,55 @@ bool BarcodeScanner::State::readPlain(const KiroImageViewConst<unsigned char>& f
                                       float curvature)
 {
     if (!blurAware) return false;
+    bool barsSeen = false;
+    if (readPlainAt(frame, settings, curvature, 0, barsSeen)) return true;
+    // Where the HMM decoder saw a symbol's bars about the centre row but read
+    // none, bands above and below it: glare, a crease or the digits often
+    // spoil the middle of a blurred symbol.
+    if (!barsSeen) return false;
+    const int step = int(frame.height) / 8;
+    for (int offset : {step, -step, 2 * step, -2 * step}) {
+        bool unused = false;
+        if (step > 0 && readPlainAt(frame, settings, curvature, offset, unused)) return true;
+    }
+    return false;
+}
+
+bool BarcodeScanner::State::readPlainAt(const KiroImageViewConst<unsigned char>& frame,
+                                        const ScanSettings& settings, float curvature, int rowOffset,
+                                        bool& barsSeen)
+{
     // The facade takes a mutable view but writes no pixel of the frame.
     KiroImageView<unsigned char> view(frame.width, frame.height, frame.stride, const_cast<unsigned char*>(frame.data));
-    facade.decode(&view, 0, result, settings.expected, 0, curvature, false);
-    if (!result.valid && readPlainCandidates(frame)) {
-        record(result, plainBand(frame), wholeFrame(frame.width, frame.height), true);
-        return true;
-    }
-    const BandGeometry g = plainBand(frame);
+    const int h = int(frame.height), first = hmmFirstRow(h, rowOffset);
+    if (first < 0 || first + hmmSignalRows > h) return false;
+    facade.decode(&view, 0, result, settings.expected, short(rowOffset), curvature, false);
+    barsSeen = !facade.hmmCandidates().empty();
+    BandGeometry g = plainBand(frame);
+    g.oy += float(rowOffset);
     ScanBand tried;
-    tried.from = {0.0f, 0.5f * float(frame.height)};
-    tried.to = {float(frame.width), 0.5f * float(frame.height)};
-    tried.read = result.valid && result.usedWholeImageWidth;
+    tried.from = {0.0f, 0.5f * float(h) + float(rowOffset)};
+    tried.to = {float(frame.width), tried.from.y};
+    const unsigned char* rows = frame.data + std::size_t(first) * frame.stride;
+    if (!result.valid) {
+        // One of the HMM decoder's candidates, or a number near them, that
+        // fits these rows and those of a band beside them.
+        tried.read = candidates.readCandidates(facade.hmmCandidates(), rows, frame.stride, frame.width, result) &&
+                     wholeSymbol.fitsBeside(frame.data, frame.stride, frame.width, h, rowOffset, result);
+        bands.push_back(tried);
+        if (tried.read) record(result, g, wholeFrame(frame.width, frame.height), true);
+        return tried.read;
+    }
+    tried.read = result.usedWholeImageWidth;
     bands.push_back(tried);
     if (!tried.read) return false;
+    // The band beside must read the number too, and it must fit these rows
+    // as a whole.
     const auto decodeAt = [&](short offset, DecodeResult& into) {
         facade.decode(&view, 0, into, settings.expected, offset, curvature, false);
     };
-    if (!secondBandAgrees(decodeAt, result, 0, int(frame.height), check)) return false;
-    // The number must fit the rows the HMM decoder read as a whole.
-    const int first = hmmFirstRow(int(frame.height), 0);
-    if (first < 0 || first + hmmSignalRows > int(frame.height)) return false;
-    if (!wholeSymbol.fits(frame.data + std::size_t(first) * frame.stride, frame.stride, frame.width, result))
-        return false;
+    if (!secondBandAgrees(decodeAt, result, rowOffset, h, check)) return false;
+    if (!wholeSymbol.fits(rows, frame.stride, frame.width, result)) return false;
     record(result, g, wholeFrame(frame.width, frame.height), true);
     return true;
 }
@@ -324,16 +353,6 @@ BandGeometry BarcodeScanner::State::plainBand(const KiroImageViewConst<unsigned 
     g.height = bandRows;
     g.oy = 0.5f * float(frame.height) - 0.5f * float(bandRows);
     return g;
-}
-
-bool BarcodeScanner::State::readPlainCandidates(const KiroImageViewConst<unsigned char>& frame)
-{
-    const int h = int(frame.height), first = hmmFirstRow(h, 0);
-    if (first < 0 || first + hmmSignalRows > h) return false;
-    const auto rowsAt = [&](int y) { return frame.data + std::size_t(y) * frame.stride; };
-    if (!candidates.readCandidates(facade.hmmCandidates(), rowsAt(first), frame.stride, frame.width, result))
-        return false;
-    return wholeSymbol.fitsBeside(frame.data, frame.stride, frame.width, h, 0, result);
 }
 
 const BarcodeScanner::State::Fit& BarcodeScanner::State::fitOf(const KiroImageViewConst<unsigned char>& frame,
