@@ -9,7 +9,7 @@ if(TARGET vexo_image_load AND CLI11_FOUND AND nlohmann_json_FOUND)
   add_executable(vexo-diagnose ${CMAKE_CURRENT_SOURCE_DIR}/vexo-diagnose.cpp ${vexo_diagnose_sources}
     ${CMAKE_CURRENT_SOURCE_DIR}/decode/ModelFiles.cpp)
   target_include_directories(vexo-diagnose PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(vexo-diagnose PRIVATE vexo_api vexo_hmm vexo_models vexo_bp vexo_scanline
+  target_link_libraries(vexo-diagnose PRIVATE vexo_scan vexo_verify vexo_api vexo_hmm vexo_models vexo_bp vexo_scanline
     vexo_image vexo_symbology vexo_image_load CLI11::CLI11 nlohmann_json::nlohmann_json)
   file(RELATIVE_PATH vexo_diagnose_models_from_bin "/${CMAKE_INSTALL_BINDIR}" "/${CMAKE_INSTALL_DATADIR}/vexo/models")
   target_compile_definitions(vexo-diagnose PRIVATE

@@ -39,7 +39,8 @@ TEST_F(DiagnoseTool, PrintsEveryStageAndTheReadingOfTheGivenBlur) {
     for (const char* part : {"== 1. Frame ==", "band:      rows 239 .. 241", "scan-line:", "== 2. HMM signal ==",
                              "first limits:", "quiet zones:", "contrast:", "== 3. Blur ==", "-- EAN-13 (blur 1.30) --",
                              "-- UPC-E (blur 1.30) --", "-- EAN-8 (blur 1.30) --", "templates:      blur level 1.30",
-                             "refined limits:", "guard fit:", "Digit_12", "== 5. Pipeline"})
+                             "refined limits:", "guard fit:", "Digit_12", "== 5. Pipeline",
+                             "== 6. Whole-symbol check of the HMM candidates =="})
         EXPECT_NE(out.find(part), std::string::npos) << part << "\n" << out;
     // The EAN-13 decoder reads the UPC-A number.
     const std::size_t ean13 = out.find("-- EAN-13");
@@ -54,7 +55,7 @@ TEST_F(DiagnoseTool, JsonHoldsTheSameStages) {
     const RunResult run = diagnose({"--json", "--blur", "1.3", "--algorithm", "hmm", blurredImage()});
     ASSERT_EQ(run.status, 0) << run.err;
     const json report = json::parse(run.out);
-    for (const char* key : {"frame", "signal", "blur", "types", "pipeline", "notes"})
+    for (const char* key : {"frame", "signal", "blur", "types", "pipeline", "verify", "notes"})
         EXPECT_TRUE(report.contains(key)) << key;
     ASSERT_EQ(report["types"].size(), 3u);
     const json& ean13 = report["types"][0];
@@ -64,6 +65,15 @@ TEST_F(DiagnoseTool, JsonHoldsTheSameStages) {
     EXPECT_EQ(ean13["positions"].size(), 15u);
     EXPECT_EQ(report["pipeline"]["algorithm"], "hmm");
     EXPECT_EQ(report["blur"]["types"][2]["enabled"], true); // EAN-8 with --algorithm hmm
+    // The reading, fitted to the rows as a whole symbol, beats its rivals.
+    const json& verify = report["verify"];
+    ASSERT_FALSE(verify["types"].empty());
+    const json& fit = verify["types"][0]["together"];
+    EXPECT_EQ(verify["types"][0]["type"], "EAN-13");
+    EXPECT_EQ(fit["number"], "0" + upca);
+    EXPECT_EQ(fit["accepted"], true);
+    EXPECT_GT(fit["gap"].get<double>(), 10.0);
+    EXPECT_GT(fit["rivals"].get<int>(), 500);
 }
 
 TEST_F(DiagnoseTool, BadInputIsAClearError) {

@@ -3,6 +3,7 @@
 #include "diagnose/CoutCapture.h"
 #include "diagnose/Stages.h"
 #include "diagnose/TypeStage.h"
+#include "diagnose/VerifyStage.h"
 #include "hmm/HMMBarcodeMultiDecoder.h"
 #include "hmm/TempDecodeData.h"
 
@@ -50,6 +51,7 @@ std::optional<Diagnosis> diagnoseImage(const std::string& file, const decodetool
     for (const TypeBlur& blur : d.blur.types) d.types.push_back(decodeType(*hmm, frame.view(), settings.rowOffset, blur));
 
     d.pipeline = pipelineStage(frame, settings, d.notes);
+    d.verify = verifyStage(frame, settings.rowOffset, d.types);
     return d;
 }
 

@@ -6,7 +6,9 @@
 #include "symbology/BCTypeRunInfo.h"
 
 #include <cstdint>
+#include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace diagnose {
@@ -124,6 +126,39 @@ struct TypeDecode {
     std::string bestPerPosition; // the most probable candidate of each digit, in order
     std::vector<Position> positions;
     Reading reading;
+    // The valid numbers the beliefs combined into, best first, with the HMM
+    // decoder's scores, and where it put the guards (pixels).
+    std::vector<std::pair<std::string, float>> candidates;
+    float candidateLeft = 0.0f, candidateRight = 0.0f;
+};
+
+// One number fitted to the band's rows as a whole symbol.
+struct SymbolFitReport {
+    std::string number;
+    bool accepted = false;
+    bool plausible = false; // blur and levels a symbol's
+    double rms = 0.0;       // grey levels
+    double contrast = 0.0;
+    double gap = 0.0; // over the closest rival, in units of the larger of noise and residual
+    std::string rival;
+    std::size_t rivals = 0;
+    double x0 = 0.0, modulePx = 0.0, perspective = 0.0; // the fitted grid, pixels and per module
+    double sigma = 0.0, radius = 0.0, growth = 0.0;     // the blur and bar growth, modules
+    double light = 0.0, dark = 0.0;                     // levels at the window's centre
+};
+
+// Stage 6, per type: the HMM decoder's candidates checked against its rows
+// as whole symbols, each alone, and together as the reader checks them
+// (with the numbers a digit or two from them that fit better).
+struct VerifyType {
+    BCDTypes type = EAN13;
+    std::vector<SymbolFitReport> alone;
+    SymbolFitReport together;
+};
+struct VerifyStage {
+    int firstRow = 0, rows = 0;
+    double noise = 0.0; // of the rows' mean, grey levels
+    std::vector<VerifyType> types;
 };
 
 // Stage 5: the facade's colour decode of the same frame.
@@ -140,6 +175,7 @@ struct Diagnosis {
     BlurStage blur;
     std::vector<TypeDecode> types;
     PipelineStage pipeline;
+    VerifyStage verify;
     std::vector<std::string> notes; // messages the library printed while loading models
 };
 

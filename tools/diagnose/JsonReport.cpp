@@ -129,6 +129,35 @@ json pipelineJson(const PipelineStage& p) {
     return j;
 }
 
+json fitJson(const SymbolFitReport& f) {
+    return {{"number", f.number},
+            {"accepted", f.accepted},
+            {"plausible", f.plausible},
+            {"rms", number(float(f.rms))},
+            {"contrast", number(float(f.contrast))},
+            {"light", number(float(f.light))},
+            {"dark", number(float(f.dark))},
+            {"gap", number(float(f.gap))},
+            {"rival", f.rival},
+            {"rivals", f.rivals},
+            {"x0", number(float(f.x0))},
+            {"modulePx", number(float(f.modulePx))},
+            {"perspective", number(float(f.perspective))},
+            {"sigma", number(float(f.sigma))},
+            {"radius", number(float(f.radius))},
+            {"growth", number(float(f.growth))}};
+}
+
+json verifyJson(const VerifyStage& v) {
+    json types = json::array();
+    for (const VerifyType& t : v.types) {
+        json alone = json::array();
+        for (const SymbolFitReport& f : t.alone) alone.push_back(fitJson(f));
+        types.push_back({{"type", hmmTypeName(t.type)}, {"alone", alone}, {"together", fitJson(t.together)}});
+    }
+    return {{"firstRow", v.firstRow}, {"rows", v.rows}, {"noise", number(float(v.noise))}, {"types", types}};
+}
+
 } // namespace
 
 nlohmann::ordered_json jsonReport(const Diagnosis& d) {
@@ -140,6 +169,7 @@ nlohmann::ordered_json jsonReport(const Diagnosis& d) {
     for (const TypeDecode& t : d.types) types.push_back(typeJson(t));
     j["types"] = types;
     j["pipeline"] = pipelineJson(d.pipeline);
+    j["verify"] = verifyJson(d.verify);
     j["notes"] = d.notes;
     return j;
 }

@@ -129,6 +129,35 @@ void pipelineText(std::ostream& out, const PipelineStage& p) {
             << (info.considered ? "" : ", not considered") << (info.isResultType ? ", result type" : "") << "\n";
 }
 
+std::string fitLine(const SymbolFitReport& f) {
+    if (f.number.empty()) return "no fit: no valid number, or its guards closer than a pixel a module";
+    std::ostringstream out;
+    out << (f.number.empty() ? "(none)" : f.number) << "  " << (f.accepted ? "ACCEPTED" : "refused") << ": rms "
+        << num(float(f.rms), 1) << " of contrast " << num(float(f.contrast), 0) << " (light " << num(float(f.light), 0)
+        << ", dark " << num(float(f.dark), 0) << (f.plausible ? "" : ", not a symbol's levels or blur")
+        << "), "
+        << (f.rivals == 0 ? std::string("too far from the band to compare with rivals")
+                          : "gap " + num(float(f.gap), 1) + " over " + f.rival + " of " + std::to_string(f.rivals) +
+                                " rivals")
+        << "; grid " << num(float(f.x0), 1) << " px + " << num(float(f.modulePx), 3)
+        << " px/module, slant " << num(float(f.perspective), 5) << "; blur sigma " << num(float(f.sigma))
+        << " + disk " << num(float(f.radius)) << ", bars " << (f.growth >= 0 ? "+" : "") << num(float(f.growth))
+        << " modules";
+    return out.str();
+}
+
+void verifyText(std::ostream& out, const VerifyStage& v) {
+    out << "\n== 6. Whole-symbol check of the HMM candidates ==\n";
+    out << "rows:     " << v.firstRow << " .. " << v.firstRow + v.rows - 1 << " (noise of their mean "
+        << num(float(v.noise)) << " grey levels)\n";
+    if (v.types.empty()) out << "no candidates: the HMM decoder combined no valid number\n";
+    for (const VerifyType& t : v.types) {
+        out << "  " << hmmTypeName(t.type) << ":\n";
+        for (const SymbolFitReport& f : t.alone) out << "    alone    " << fitLine(f) << "\n";
+        out << "    together " << fitLine(t.together) << "\n";
+    }
+}
+
 } // namespace
 
 std::string textReport(const Diagnosis& d) {
@@ -140,6 +169,7 @@ std::string textReport(const Diagnosis& d) {
     for (const TypeDecode& t : d.types) typeText(out, t);
     out << "\n";
     pipelineText(out, d.pipeline);
+    verifyText(out, d.verify);
     for (const std::string& note : d.notes) out << "note: " << note << "\n";
     return out.str();
 }

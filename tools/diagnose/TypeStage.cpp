@@ -241,6 +241,9 @@ TypeDecode decodeType(HMMBarcodeMultiDecoder& hmm, const KiroImageView<KiroRGB>&
     DecodeResult result;
     decoder->decode(result, temp);
     t.reading = readingOf(result, uint32_t(temp.frameWidth));
+    for (const HMMBarcodeDecoder::Candidate& c : decoder->candidates()) t.candidates.emplace_back(c.number, c.score);
+    t.candidateLeft = decoder->candidate_limits().first;
+    t.candidateRight = decoder->candidate_limits().second;
     t.reachedNetwork = temp.stage == 9;
     t.refined = t.guardFit;
     t.refinedLeft = temp.refinedLeft;
