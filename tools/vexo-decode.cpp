@@ -8,13 +8,12 @@
 // error or a file that could not be read (the other files are still decoded).
 
 #include "LogToStderr.h"
+#include "ProgressBar.h"
 #include "decode/DebugImage.h"
 #include "decode/FrameDecoder.h"
-#include "decode/ImageTurn.h"
-#include "decode/ModelFiles.h"
-#include "ProgressBar.h"
-#include "decode/ReadingReport.h"
 #include "decode/ImageLoad.h"
+#include "decode/ModelFiles.h"
+#include "decode/ReadingReport.h"
 
 #include <CLI/CLI.hpp>
 #include <unistd.h>
@@ -54,7 +53,6 @@ struct Options {
     int rowOffset = 0;
     float curvature = 0.0f;
     unsigned crop = 0;
-    bool scan = false;
     bool plain = false;
     bool all = false;
     std::string templates;
@@ -119,13 +117,11 @@ Outcome decodeFile(FrameDecoder& decoder, const Options& options, std::size_t in
     Outcome outcome;
     outcome.status = reading.result.valid ? ALL_VALID : SOME_INVALID;
     outcome.out = options.json ? jsonLine(readingJson(file, reading, options.runInfo))
-                               : readingText(file, reading, options.scan, options.runInfo) + '\n';
+                               : readingText(file, reading, options.runInfo) + '\n';
 
     if (!options.debugImage.empty()) {
-        const LoadedImage frame =
-            reading.rotation != 0 ? orientImage(*image, reading.rotation) : std::move(*image);
         const std::string path = debugImagePath(options.debugImage, index, options.files.size());
-        if (!writeDebugImage(path, frame, reading, options.crop, error)) {
+        if (!writeDebugImage(path, *image, reading, options.crop, error)) {
             outcome.err = std::string(programName) + ": " + file + ": " + error + '\n';
             outcome.status = FAILED;
         }
@@ -240,12 +236,8 @@ void addOptions(CLI::App& app, Options& o) {
                                       "facade does (implied by --row-offset, --crop, --run-info, --gray and "
                                       "--colour); by default the barcodes are found anywhere in the frame, "
                                       "at any angle");
-    CLI::Option* scan = app.add_flag("--scan", o.scan,
-                                     "the older, slower search: bands at other rows, narrower windows, the "
-                                     "frame turned by 180, 90 and 270 degrees and tilted by 10 and 15 "
-                                     "degrees, up to the first valid reading; without --curvature, every angle");
-    scan->excludes(plain);
-    app.add_flag("--all", o.all, "print every barcode found in an image, not only the first")->excludes(plain)->excludes(scan);
+    app.add_flag("--all", o.all, "print every barcode found in an image, not only the first")
+        ->excludes(plain);
     app.add_option("--templates", o.templates,
                    "symbol template model file (default: symbol_templates.bin "
                    "in the models folder)");
@@ -279,10 +271,9 @@ other files are still decoded).
 // What to try when images gave no barcode: the options this run did not use.
 std::string missHint(const Options& o, const DecodeSettings& settings) {
     std::vector<std::string> tries;
-    if (!settings.locate && !settings.scan) tries.push_back("without --plain, to find the barcode anywhere in the image");
+    if (!settings.locate) tries.push_back("without --plain, to find the barcode anywhere in the image");
     if (settings.curvature >= 0.0f) tries.push_back("--curvature -1 for labels on cans and bottles");
     if (settings.algorithm == DECODE_SCANLINE) tries.push_back("--algorithm hybrid for blurred images");
-    if (settings.locate) tries.push_back("--scan, a slower search of more bands and turns");
     if (!o.formats.empty()) tries.push_back("without --formats");
     std::string hint;
     for (std::size_t i = 0; i < tries.size(); ++i) hint += (i ? "; " : "") + tries[i];
@@ -344,14 +335,12 @@ int main(int argc, char** argv) {
                "--colour ask for the plain band");
         return FAILED;
     }
-    settings.locate = !plainBand && !options.scan;
+    settings.locate = !plainBand;
     settings.all = options.all;
-    // Labels on cans and bottles are common in photos: a search tries the
+    // Labels on cans and bottles are common in photos: the scan tries the
     // curved angles too unless the caller fixed the curvature.
-    const bool searching = options.scan || settings.locate;
-    settings.curvature = searching && app.count("--curvature") == 0 ? -1.0f : options.curvature;
+    settings.curvature = settings.locate && app.count("--curvature") == 0 ? -1.0f : options.curvature;
     settings.cropWidth = options.crop;
-    settings.scan = options.scan;
     settings.runInfo = options.runInfo;
 
     const int status = decodeAll(options, settings);

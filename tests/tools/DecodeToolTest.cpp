@@ -19,6 +19,11 @@ namespace {
 
 const std::string ean13 = "4006381333931";
 
+// The columns and rows that a barcode's corners span.
+struct Extent {
+    double left = 1e9, right = -1e9, top = 1e9, bottom = -1e9;
+};
+
 class DecodeTool : public ::testing::Test {
 protected:
     RunResult decode(const std::vector<std::string>& args) {
@@ -48,6 +53,28 @@ protected:
         std::istringstream in(out);
         for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
         return lines;
+    }
+
+    // The default scan of `path` in JSON: its EAN-13 read and the extent of
+    // the corners given.
+    Extent scannedExtent(const std::string& path) {
+        const RunResult run = decode({"--algorithm", "scanline", "--json", path});
+        EXPECT_EQ(run.status, 0) << run.err;
+        const std::vector<json> lines = jsonLines(run.out);
+        Extent e;
+        if (lines.size() != 1 || !lines[0].contains("corners")) {
+            ADD_FAILURE() << "no corners: " << run.out;
+            return e;
+        }
+        EXPECT_EQ(lines[0]["barcode"], ean13);
+        EXPECT_EQ(lines[0]["corners"].size(), 4u) << lines[0]["corners"];
+        for (const json& corner : lines[0]["corners"]) {
+            e.left = std::min(e.left, corner[0].get<double>());
+            e.right = std::max(e.right, corner[0].get<double>());
+            e.top = std::min(e.top, corner[1].get<double>());
+            e.bottom = std::max(e.bottom, corner[1].get<double>());
+        }
+        return e;
     }
 
     ScratchDir scratch;
@@ -123,10 +150,10 @@ TEST_F(DecodeTool, WritesOneJsonObjectPerImage) {
     const std::vector<json> lines = jsonLines(run.out);
     ASSERT_EQ(lines.size(), 2u) << run.out;
 
-    const std::vector<std::string> fields{
-        "file",    "barcode",  "valid",     "promising",           "type", "addOn",    "score",     "probability",
-        "leftPos", "rightPos", "hasBounds", "usedWholeImageWidth", "decoder", "rowOffset", "rotation",
-        "tilt",    "ms"};
+    const std::vector<std::string> fields{"file",    "barcode",   "valid",     "promising",
+                                          "type",    "addOn",     "score",     "probability",
+                                          "leftPos", "rightPos",  "hasBounds", "usedWholeImageWidth",
+                                          "decoder", "rowOffset", "ms"};
     for (const json& line : lines) {
         std::vector<std::string> keys;
         for (const auto& item : line.items()) keys.push_back(item.key());
@@ -144,7 +171,6 @@ TEST_F(DecodeTool, WritesOneJsonObjectPerImage) {
     EXPECT_EQ(read["decoder"], "scanline");
     EXPECT_EQ(read["usedWholeImageWidth"], false);
     EXPECT_EQ(read["rowOffset"], 0);
-    EXPECT_EQ(read["rotation"], 0);
     EXPECT_GE(read["ms"].get<double>(), 0.0);
 
     // A miss has no barcode, no position and no decoder.
@@ -172,8 +198,9 @@ TEST_F(DecodeTool, FormatsVersionProfileAndTheHintAfterMisses) {
     EXPECT_EQ(only8.out, sharp + ": no barcode\n" + blank + ": no barcode\n");
     const std::string hint = "vexo-decode: no barcode in some images; try ";
     EXPECT_EQ(only8.err.find(hint), only8.err.rfind(hint)) << only8.err;
-    for (const char* option : {"--algorithm hybrid", "--scan", "without --formats"})
+    for (const char* option : {"--algorithm hybrid", "without --formats"})
         EXPECT_NE(only8.err.find(option), std::string::npos) << option << ": " << only8.err;
+    EXPECT_EQ(only8.err.find("--scan"), std::string::npos) << only8.err;
     EXPECT_EQ(decode({"--algorithm", "scanline", sharp}).err, "");
 }
 
@@ -268,6 +295,7 @@ TEST_F(DecodeTool, RejectsBadUsage) {
         {"--crop", "-3", sharp},
         {"--curvature", "nan", sharp},
         {"--jobs", "-1", sharp},
+        {"--scan", sharp},
         {"--algorithm", "hmm", "--templates", scratch.path("none.bin"), sharp},
         {"--templates", scratch.path("none.bin"), sharp},
     };
@@ -281,7 +309,8 @@ TEST_F(DecodeTool, RejectsBadUsage) {
     }
     const RunResult help = decode({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("--scan"), std::string::npos);
+    EXPECT_NE(help.out.find("--plain"), std::string::npos);
+    EXPECT_EQ(help.out.find("--scan"), std::string::npos);
 }
 
 TEST_F(DecodeTool, HybridFallsBackToScanLineWithoutModels) {
@@ -301,31 +330,23 @@ TEST_F(DecodeTool, HybridFallsBackToScanLineWithoutModels) {
     EXPECT_EQ(runBinary(program, {"--algorithm", "scanline", sharp}, scratch.root()).err, "");
 }
 
-TEST_F(DecodeTool, RowOffsetAndScanFindABandAwayFromTheCentre) {
+TEST_F(DecodeTool, RowOffsetAndTheScanFindABandAwayFromTheCentre) {
     synth::RenderSettings settings;
-    settings.offsetY = 150.0; // the bars cover rows 270 to 390 of 480
+    settings.offsetY = 150.0; // the bars cover rows 330 to 450 of 480
     settings.barHeight = 0.25;
-    const std::string low = image("low.png", fromFrame(renderSymbol(SymbolType::EAN13, ean13, settings)));
+    const synth::Frame frame = renderSymbol(SymbolType::EAN13, ean13, settings);
+    const std::string low = image("low.png", fromFrame(frame));
 
     EXPECT_EQ(decode({"--algorithm", "scanline", "--plain", low}).out, low + ": no barcode\n");
     EXPECT_EQ(decode({"--algorithm", "scanline", "--row-offset", "150", low}).status, 0);
 
-    const RunResult scan = decode({"--algorithm", "scanline", "--scan", "--json", low});
-    EXPECT_EQ(scan.status, 0) << scan.err;
-    const std::vector<json> lines = jsonLines(scan.out);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0]["barcode"], ean13);
-    const int offset = lines[0]["rowOffset"];
-    EXPECT_GT(offset, 270 - 240);
-    EXPECT_LT(offset, 390 - 240);
-    EXPECT_EQ(lines[0]["rotation"], 0);
-
-    const RunResult text = decode({"--algorithm", "scanline", "--scan", low});
-    EXPECT_EQ(text.out,
-              low + ": " + ean13 + " (EAN-13) at row offset " + std::to_string(offset) + ", turned 0\n");
+    // The scan's corners lie on the bars, away from the centre row.
+    const Extent box = scannedExtent(low);
+    EXPECT_GE(box.top, frame.symbolTop - 2.0);
+    EXPECT_LE(box.bottom, frame.symbolBottom + 2.0);
 }
 
-TEST_F(DecodeTool, ScanZoomsIntoASmallSymbolAndReportsItsPlaceInTheFrame) {
+TEST_F(DecodeTool, TheScanReadsASmallSymbolAndGivesItsPlaceInTheFrame) {
     synth::RenderSettings settings;
     settings.span = 0.3;
     settings.offsetX = -120.0;
@@ -333,39 +354,27 @@ TEST_F(DecodeTool, ScanZoomsIntoASmallSymbolAndReportsItsPlaceInTheFrame) {
     const std::string small = image("small.png", fromFrame(frame));
     EXPECT_EQ(decode({"--algorithm", "scanline", "--plain", small}).status, 1);
 
-    for (const char* crop : {"0", "40"}) {
-        const RunResult scan = decode({"--algorithm", "scanline", "--scan", "--json", "--crop", crop, small});
-        EXPECT_EQ(scan.status, 0) << scan.err;
-        const std::vector<json> lines = jsonLines(scan.out);
-        ASSERT_EQ(lines.size(), 1u);
-        EXPECT_EQ(lines[0]["barcode"], ean13);
-        // Fractions of the cropped frame's width, wherever the window was.
-        const double left = std::stod(crop) / 2, width = frame.width - std::stod(crop);
-        EXPECT_NEAR(lines[0]["leftPos"].get<double>(), (frame.symbolLeft - left) / width, 0.02) << crop;
-        EXPECT_NEAR(lines[0]["rightPos"].get<double>(), (frame.symbolRight - left) / width, 0.02) << crop;
-    }
-    const RunResult text = decode({"--algorithm", "scanline", "--scan", small});
-    EXPECT_NE(text.out.find(", columns "), std::string::npos) << text.out;
+    // The scan's corners, in the frame's pixels, about the bars' ends.
+    const Extent box = scannedExtent(small);
+    EXPECT_NEAR(box.left, frame.symbolLeft, 3 * frame.moduleWidth);
+    EXPECT_NEAR(box.right, frame.symbolRight, 3 * frame.moduleWidth);
 }
 
-TEST_F(DecodeTool, ScanTurnsTheFrame) {
+TEST_F(DecodeTool, TheScanReadsATurnedFrame) {
     const TestImage upright = fromFrame(renderSymbol(SymbolType::EAN13, ean13));
     const std::string sideways = image("sideways.png", turned90(upright));
     EXPECT_EQ(decode({"--algorithm", "scanline", "--plain", sideways}).status, 1);
-    const RunResult scan = decode({"--algorithm", "scanline", "--scan", "--json", sideways});
+    const RunResult scan = decode({"--algorithm", "scanline", sideways});
     EXPECT_EQ(scan.status, 0) << scan.err;
-    const std::vector<json> lines = jsonLines(scan.out);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0]["barcode"], ean13);
-    EXPECT_EQ(lines[0]["rotation"], -90); // the turn that undoes a quarter turn clockwise
-    EXPECT_EQ(lines[0]["tilt"], 0);
+    EXPECT_EQ(scan.out, sideways + ": " + ean13 + " (EAN-13)\n");
 
     synth::RenderSettings settings;
     settings.rotate180 = true;
     const std::string upsideDown =
         image("upside-down.png", fromFrame(renderSymbol(SymbolType::EAN13, ean13, settings)));
-    const RunResult turned = decode({"--algorithm", "scanline", "--scan", upsideDown});
+    const RunResult turned = decode({"--algorithm", "scanline", upsideDown});
     EXPECT_EQ(turned.status, 0) << turned.out;
+    EXPECT_EQ(turned.out, upsideDown + ": " + ean13 + " (EAN-13)\n");
 }
 
 TEST_F(DecodeTool, PassesTypeCurvatureAndCropToTheDecoder) {

@@ -1,8 +1,7 @@
 // vexo-decode on the real camera photos beside the project (../shared/realset,
 // present on the project's machines, not in a user's clone): no wrong number
-// in any folder, by default or with --plain, at least the committed count of
-// photos read in each (data/realset-expected.tsv), and the strongly blurred
-// photos read with --scan.
+// in any folder, by default or with --plain, and at least the committed count
+// of photos read in each (data/realset-expected.tsv).
 #include "ToolRunner.h"
 
 #include <gtest/gtest.h>
@@ -94,13 +93,6 @@ TEST_F(RealPhotos, EveryFolderReadsItsCountAndNoWrongNumber) {
             EXPECT_GE(t.read, plain ? e.plain : e.byDefault) << e.folder << mode << ", of " << t.photos;
         }
     }
-}
-
-TEST_F(RealPhotos, TheBlurredPhotosReadWithAScan) {
-    if (!fs::is_directory(realSet / "upca-6")) GTEST_SKIP() << "no upca-6";
-    const Tally t = decodeFolder("upca-6", {"--scan"});
-    EXPECT_TRUE(t.wrong.empty()) << ::testing::PrintToString(t.wrong);
-    EXPECT_GE(t.read, 12) << "of " << t.photos;
 }
 
 } // namespace

@@ -195,9 +195,8 @@ bool writeDebugImage(const std::string& path, const LoadedImage& frame, const Re
     // The band's centre row, as the scan-line decoder places it, across the
     // columns decoded.
     const int centre = int(std::floor(0.5f * float(frame.height) + 0.5f)) + reading.rowOffset - 1;
-    const int bandLeft = int(reading.window.left);
-    const int bandRight = bandLeft + int(reading.window.width);
-    canvas.blend(bandLeft, centre - bandHalfRows, bandRight, centre + bandHalfRows + 1, bandColour, 0.6f);
+    canvas.blend(left, centre - bandHalfRows, left + windowWidth, centre + bandHalfRows + 1, bandColour,
+                 0.6f);
 
     const int reach = std::max(10, canvas.height / 10);
     if (result.hasBounds) {

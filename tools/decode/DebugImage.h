@@ -8,11 +8,10 @@
 
 namespace decodetool {
 
-// Writes `frame` (the image as decoded, after the reading's turn) as an RGB
-// PNG file: the columns left out by `cropWidth` dimmed, the scanned band
-// tinted red about its centre row, the symbol's edges as green lines when
-// the reading has bounds, and the reading's digits and type written above
-// the band. On failure returns false and says why in `error`.
+// Writes `frame` (the image as decoded) as an RGB PNG file: the columns left
+// out by `cropWidth` dimmed, the scanned band tinted red about its centre
+// row, the symbol's edges as green lines when the reading has bounds, and
+// the reading's digits and type written above the band. On failure returns false and says why in `error`.
 bool writeDebugImage(const std::string& path, const LoadedImage& frame, const Reading& reading,
                      unsigned cropWidth, std::string& error);
 

@@ -50,19 +50,6 @@ std::string formatFloat(float value) {
 
 } // namespace
 
-Turn turnOf(int degrees) {
-    // The quarter turn nearest to the angle, and the rest as a tilt within
-    // 45 degrees either way; both signed, clockwise positive.
-    int d = ((degrees % 360) + 360) % 360;
-    int quarter = (d + 45) / 90 % 4;
-    Turn turn;
-    turn.rotation = quarter == 3 ? -90 : quarter * 90;
-    turn.tilt = d - quarter * 90;
-    if (turn.tilt < -180) turn.tilt += 360;
-    if (turn.tilt > 180) turn.tilt -= 360;
-    return turn;
-}
-
 std::string typeName(int32_t bcType) {
     switch (bcType) {
     case BCT_EAN13:
@@ -78,7 +65,7 @@ std::string typeName(int32_t bcType) {
     }
 }
 
-std::string readingText(const std::string& file, const Reading& reading, bool scan, bool runInfo) {
+std::string readingText(const std::string& file, const Reading& reading, bool runInfo) {
     const DecodeResult& result = reading.result;
     std::string text = file + ": ";
     if (reading.barcodes.size() > 1) {
@@ -93,15 +80,6 @@ std::string readingText(const std::string& file, const Reading& reading, bool sc
         text += result.barcode + " (" + typeName(result.bcType) + ")";
         if (!reading.barcodes.empty() && !reading.barcodes.front().addOn.empty())
             text += ", add-on " + reading.barcodes.front().addOn;
-        if (scan) {
-            const Turn turn = turnOf(reading.rotation);
-            text += " at row offset " + std::to_string(reading.rowOffset) + ", turned " +
-                    std::to_string(turn.rotation);
-            if (turn.tilt != 0) text += ", tilted " + std::to_string(turn.tilt);
-            if (!reading.wholeWindow)
-                text += ", columns " + std::to_string(reading.window.left) + " to " +
-                        std::to_string(reading.window.left + reading.window.width - 1);
-        }
     } else {
         text += "no barcode";
     }
@@ -139,9 +117,6 @@ nlohmann::ordered_json readingJson(const std::string& file, const Reading& readi
                       : reading.barcodes.empty() ? nlohmann::ordered_json(decoderName(result))
                                                  : nlohmann::ordered_json(decoderName(reading.barcodes.front()));
     json["rowOffset"] = reading.rowOffset;
-    const Turn turn = turnOf(reading.rotation);
-    json["rotation"] = turn.rotation;
-    json["tilt"] = turn.tilt;
     json["ms"] = std::round(reading.ms * 1000.0) / 1000.0;
     if (!reading.barcodes.empty()) json["corners"] = cornersJson(reading.barcodes.front());
     if (reading.barcodes.size() > 1) {
