@@ -23,6 +23,7 @@ verify::VerifierOptions sharpBandOptions()
     o.maxRmsShare = 0.25;
     o.minGap = 20.0;
     o.levelsInRange = false;
+    o.maxRmsOverNoise = 1e9; // the edges' misfit is not noise
     return o;
 }
 
@@ -30,6 +31,10 @@ verify::VerifierOptions candidateOptions()
 {
     verify::VerifierOptions o;
     o.climbs = 2;
+    // The best of the thousands of numbers a climb looks at beats its
+    // neighbours by more than a reading's chance margin: the margin is the
+    // larger.
+    o.minGap = 15.0;
     return o;
 }
 

@@ -29,7 +29,8 @@ verify::VerifierOptions sharpBandOptions();
 
 // The check of the numbers the HMM decoder's beliefs combined into where it
 // took none as its reading: the band may hold a number a few digits from
-// them, so nearby numbers that fit better take their place.
+// them, so nearby numbers that fit better take their place, and the margin
+// over the rivals is the larger.
 verify::VerifierOptions candidateOptions();
 
 // The rows a second opinion on a plain band's number reads: those of the

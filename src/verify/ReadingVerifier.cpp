@@ -61,10 +61,12 @@ double windowT(const Window& w, std::size_t i) {
 
 } // namespace
 
-bool ReadingVerifier::plausible(const Profile& profile, const SymbolFit& fit) const {
+bool ReadingVerifier::readableBlur(const SymbolFit& fit) const {
     const Geometry& g = fit.geometry;
-    const double blur = std::sqrt(g.sigma * g.sigma + 0.25 * g.radius * g.radius);
-    if (!(blur <= options_.maxBlur)) return false;
+    return std::sqrt(g.sigma * g.sigma + 0.25 * g.radius * g.radius) <= options_.maxBlur;
+}
+
+bool ReadingVerifier::plausibleLevels(const Profile& profile, const SymbolFit& fit) const {
     if (!options_.levelsInRange) return fit.light > fit.dark;
     // Both levels within the sensor's range and the band's: heavy blur lets a
     // fit of what is not a symbol put them far outside, where no bar or
@@ -274,10 +276,12 @@ Verdict ReadingVerifier::verify(const Profile& profile, BCTypes type,
         v.samples = window_.size();
         v.rms = std::sqrt(v.fit.sse / double(v.samples));
         v.contrast = v.fit.light - v.fit.dark;
-        v.plausible = plausible(profile, v.fit);
+        v.plausible = plausibleLevels(profile, v.fit) && readableBlur(v.fit);
     };
     judge();
-    if (!v.plausible || !(v.rms <= kFarFit * options_.maxRmsShare * v.contrast)) return v;
+    // (A wrong number's fit may blur its bars past reading; the numbers
+    // near it may not.)
+    if (!plausibleLevels(profile, v.fit) || !(v.rms <= kFarFit * options_.maxRmsShare * v.contrast)) return v;
 
     // The numbers a digit or two away, at the reading's geometry: one that
     // fits better is fitted itself and taken when it still does, up to
@@ -312,7 +316,8 @@ Verdict ReadingVerifier::verify(const Profile& profile, BCTypes type,
     // residual where the model explains less than the noise.
     const double variance = std::max(v.noise, v.rms) * std::max(v.noise, v.rms);
     v.gap = ranked.empty() ? std::numeric_limits<double>::infinity() : (closest - v.fit.sse) / variance;
-    v.accepted = v.plausible && v.rms <= options_.maxRmsShare * v.contrast && v.gap >= options_.minGap;
+    v.accepted = v.plausible && v.rms <= options_.maxRmsShare * v.contrast &&
+                 v.rms <= options_.maxRmsOverNoise * v.noise && v.gap >= options_.minGap;
     return v;
 }
 

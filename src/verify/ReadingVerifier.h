@@ -36,6 +36,10 @@ struct VerifierOptions {
     // contrast: a fit that misses the bars' shape leaves several times
     // this.
     double maxRmsShare = 0.06;
+    // ...and at most this many times the band's noise (at least minNoise):
+    // a number that fits only a part of the bars, the best of many tried,
+    // leaves several times what the right one does.
+    double maxRmsOverNoise = 6.0;
     // Every rival's squared residual above the reading's by at least this
     // many times the larger of the noise's variance and the fit's mean
     // squared residual.
@@ -49,9 +53,10 @@ struct VerifierOptions {
     // number a blurred band holds may be a few digits from every candidate.
     int climbs = 0;
     // The blur fitted (the Gaussian's and the disk's together, as a sigma in
-    // modules) at most this: beyond it no decoder reads a symbol, and a
-    // fit that blurred bars that far makes any pattern look like any band.
-    double maxBlur = 2.2;
+    // modules) at most this, where the hybrid pipeline's HMM window ends:
+    // beyond it neighbouring digits blur into each other, and a longer
+    // symbol's bars squeezed onto a shorter one's fit it.
+    double maxBlur = 1.65;
     // Whether the fitted light and dark levels must lie within the grey
     // range of the sensor and of the band (a blurred band's do; a sharp
     // band's light may be a highlight clipped at 255).
@@ -94,8 +99,10 @@ private:
     // samples its bars change are rendered.
     double rivalSse(const Profile& profile, const SymbolPattern& rival, const SymbolFit& fit, bool exact);
     void keepSums(const Profile& profile, const SymbolFit& fit);
-    // Whether a fit's blur and levels are those of a symbol in the band.
-    bool plausible(const Profile& profile, const SymbolFit& fit) const;
+    // Whether a fit's levels are those of a symbol in the band, and its blur
+    // one a symbol is read through.
+    bool plausibleLevels(const Profile& profile, const SymbolFit& fit) const;
+    bool readableBlur(const SymbolFit& fit) const;
     // The nearby numbers of `number` and the other candidates, by their
     // squared residual at `fit`'s geometry, closest first.
     std::vector<std::pair<double, std::string>> rankRivals(const Profile& profile, BCTypes type,
