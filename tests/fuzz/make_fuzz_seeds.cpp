@@ -7,13 +7,16 @@
 // for each facade and path; reader: small whole frames of every type, upright
 // and turned, for each algorithm, mode and pixel format; jni: call sequences
 // of each entry point;
-// templates and blur_model: small valid model files.
+// templates and blur_model: small valid model files; verify: blurred rows of
+// every type with candidate numbers.
 #include "../hmm/TinyModels.h"
 #include "../models/ModelFixtures.h"
 
 #include "synth/FrameRenderer.h"
+#include "synth/SignalRenderer.h"
 #include "synth/Symbol.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -263,6 +266,68 @@ void modelSeeds(const std::filesystem::path& dir) {
 
 } // namespace
 
+// verify: three rows of blurred symbols of every type with their numbers, a
+// rival and a malformed one among the candidates, and a band of random bars.
+void verifySeeds(const std::filesystem::path& dir) {
+    struct Case {
+        synth::SymbolType type;
+        uint8_t typeBits;
+        const char* digits;
+        const char* rival;
+    };
+    const Case cases[] = {{synth::SymbolType::EAN13, 0, "4006381333931", "4006381334931"},
+                          {synth::SymbolType::UPCA, 1, "036000291452", "036000291437"},
+                          {synth::SymbolType::EAN8, 2, "96385074", "96385174"},
+                          {synth::SymbolType::UPCE, 3, "01234565", "01234556"}};
+    const double ppm = 1.6, quiet = 10.0;
+    for (const Case& c : cases) {
+        const auto symbol = synth::makeSymbol(c.type, c.digits);
+        if (!symbol) continue;
+        std::vector<uint8_t> modules(std::size_t(quiet), 0);
+        modules.insert(modules.end(), symbol->modules.begin(), symbol->modules.end());
+        modules.insert(modules.end(), std::size_t(quiet), 0);
+        synth::SignalSettings s;
+        s.spacing = 1.0 / ppm;
+        s.blur = 1.2;
+        s.gain = 150.0;
+        s.offset = 50.0;
+        const int count = int(double(modules.size()) * ppm);
+        const std::vector<float> signal = synth::renderSignal(modules, 0.0, count, s);
+        for (int climbs = 0; climbs < 2; ++climbs) {
+            Bytes b{uint8_t(c.typeBits | (climbs << 2))};
+            put16(b, unsigned(quiet * ppm * 16.0 + 9.0));
+            put16(b, unsigned((quiet + double(symbol->modules.size())) * ppm * 16.0 - 5.0));
+            b.push_back(1); // three rows
+            b.push_back(3);
+            for (const char* n : {c.digits, c.rival}) {
+                const std::string number = c.type == synth::SymbolType::UPCA ? std::string(n) : std::string(n);
+                for (char d : number) b.push_back(uint8_t(d - '0'));
+            }
+            for (std::size_t i = 0; i < std::strlen(c.digits); ++i) b.push_back(i == 3 ? 251 : 7);
+            for (int r = 0; r < 3; ++r)
+                for (std::size_t i = 0; i < signal.size(); ++i)
+                    b.push_back(uint8_t(std::lround(signal[i]) + (i * 7 + std::size_t(r) * 3) % 5));
+            write(dir, std::string("blurred-") + c.digits + (climbs ? "-climbing" : ""), b);
+        }
+    }
+    // Random bars: no number fits them.
+    Bytes b{0x04};
+    put16(b, 40 * 16);
+    put16(b, 200 * 16);
+    b.push_back(1);
+    b.push_back(1);
+    for (char d : std::string("4006381333931")) b.push_back(uint8_t(d - '0'));
+    uint32_t state = 12345;
+    std::vector<uint8_t> row(260);
+    int level = 200, run = 0;
+    for (uint8_t& v : row) {
+        if (run-- <= 0) state = state * 1103515245u + 12345u, run = int(state >> 16) % 5, level = 250 - level;
+        v = uint8_t(level);
+    }
+    for (int r = 0; r < 3; ++r) b.insert(b.end(), row.begin(), row.end());
+    write(dir, "random-bars", b);
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: make_fuzz_seeds DIR\n");
@@ -274,5 +339,6 @@ int main(int argc, char** argv) {
     const Render small = render(synth::SymbolType::EAN13, "4006381333931", 0.1, 0, 80, 40);
     if (small.ok) jniSeeds(dir / "jni", small.frame);
     modelSeeds(dir);
+    verifySeeds(dir / "verify");
     return 0;
 }
