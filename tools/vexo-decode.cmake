@@ -23,6 +23,9 @@ if(TARGET vexo_tools_common AND CLI11_FOUND AND nlohmann_json_FOUND AND PNG_FOUN
   target_include_directories(vexo_decode_tool PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(vexo_decode_tool PUBLIC VexoBarcodeDecoder vexo_image_load vexo_tools_common
     nlohmann_json::nlohmann_json)
+  # The debug image plots the whole-symbol fit of a blurred band, which the
+  # shared library does not export.
+  target_link_libraries(vexo_decode_tool PRIVATE vexo_verify)
 
   # Default models: share/vexo/models beside the installed program, else the
   # source tree's data/models.

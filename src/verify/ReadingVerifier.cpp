@@ -79,6 +79,22 @@ bool ReadingVerifier::plausibleLevels(const Profile& profile, const SymbolFit& f
            contrast <= kContrastOverRange * range;
 }
 
+std::vector<float> fittedProfile(const Verdict& v, BCTypes type, std::size_t count) {
+    std::vector<float> out;
+    SymbolPattern pattern;
+    if (!v.fit.ok || v.window.size() == 0 || !symbolPattern(type, v.number, pattern)) return out;
+    const Geometry& g = v.fit.geometry;
+    const EdgeResponse edge(g.sigma, g.radius);
+    out.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const double t = windowT(v.window, i),
+                     d = darknessAt(pattern, moduleAt(g, double(i) + 0.5), g.growth, edge);
+        out[i] =
+            float((v.fit.light + v.fit.lightSlope * t) * (1.0 - d) + (v.fit.dark + v.fit.darkSlope * t) * d);
+    }
+    return out;
+}
+
 bool profileOfRows(const unsigned char* first, std::size_t stride, std::size_t width, int rows,
                    Profile& out) {
     out.values.clear();
@@ -299,6 +315,7 @@ Verdict ReadingVerifier::verify(const Profile& profile, BCTypes type,
         std::swap(pattern_, rivalPattern_);
     }
     v.modules = pattern_.modules;
+    v.window = window_;
     judge();
     v.rivals = ranked.size();
     // The closest rivals fitted themselves; the margin is over the closest.

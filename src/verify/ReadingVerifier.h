@@ -71,6 +71,7 @@ struct Verdict {
     std::string number; // the candidate that fits best
     SymbolFit fit;
     int modules = 0; // of the symbol fitted
+    Window window;   // the profile's samples the fit covers
     std::size_t samples = 0;
     double noise = 0.0;
     double rms = 0.0;       // the fit's residual, root mean square
@@ -80,6 +81,11 @@ struct Verdict {
     std::string rival;      // the closest rival
     std::size_t rivals = 0; // rivals compared
 };
+
+// The fitted model of `v` (a verdict with a number of `type`) at each of
+// the first `count` samples of its profile: what the fit says a sample holds.
+// Empty when the verdict has no fit.
+std::vector<float> fittedProfile(const Verdict& v, BCTypes type, std::size_t count);
 
 class ReadingVerifier {
 public:

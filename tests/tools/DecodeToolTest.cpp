@@ -178,7 +178,8 @@ TEST_F(DecodeTool, WritesOneJsonObjectPerImage) {
     EXPECT_EQ(none["barcode"], "");
     EXPECT_EQ(none["valid"], false);
     EXPECT_FALSE(none.contains("candidate"));
-    for (const char* field : {"type", "leftPos", "rightPos", "decoder"}) EXPECT_TRUE(none[field].is_null()) << field;
+    for (const char* field : {"type", "leftPos", "rightPos", "decoder"})
+        EXPECT_TRUE(none[field].is_null()) << field;
 }
 
 TEST_F(DecodeTool, FormatsVersionProfileAndTheHintAfterMisses) {
@@ -459,6 +460,24 @@ TEST_F(DecodeTool, DebugImageShowsTheFrame) {
     EXPECT_EQ(decode({"--algorithm", "scanline", "--debug-image", out, sharp, blank}).status, 1);
     EXPECT_TRUE(std::filesystem::exists(scratch.path("debug-1.png")));
     EXPECT_TRUE(std::filesystem::exists(scratch.path("debug-2.png")));
+
+    // A blurred frame that the HMM decoder reads in the plain band: a panel
+    // below the frame plots the band's profile and the fitted symbol.
+    synth::RenderSettings blurred;
+    blurred.blur = 1.2;
+    const std::string soft = scratch.path("soft.png");
+    ASSERT_TRUE(writeImage(soft, fromFrame(renderSymbol(synth::SymbolType::EAN13, ean13, blurred))));
+    ASSERT_EQ(decode({"--plain", "--debug-image", out, soft}).status, 0);
+    unsigned char* pixels = stbi_load(out.c_str(), &w, &h, &n, 3);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(w, 640);
+    EXPECT_GT(h, 480);
+    int orange = 0;
+    for (int i = 480 * w; i < w * h; ++i)
+        orange += pixels[3 * i] > 200 && pixels[3 * i + 1] > 60 && pixels[3 * i + 1] < 200 &&
+                  pixels[3 * i + 2] < 80;
+    stbi_image_free(pixels);
+    EXPECT_GT(orange, 200) << "no fitted profile drawn";
 
     const RunResult unwritable =
         decode({"--algorithm", "scanline", "--debug-image", scratch.path("no/dir.png"), sharp});

@@ -1,6 +1,7 @@
 #include "decode/DebugImage.h"
 
 #include "decode/ReadingReport.h"
+#include "verify/ReadingVerifier.h"
 
 #include "stb_image_write.h"
 
@@ -27,6 +28,8 @@ constexpr Colour regionColour{40, 120, 255};
 constexpr Colour triedColour{230, 30, 30};
 constexpr Colour labelBackground{255, 255, 255};
 constexpr Colour labelInk{0, 0, 0};
+constexpr Colour profileColour{90, 90, 90};
+constexpr Colour modelColour{255, 120, 0};
 
 // Rows of the band drawn on each side of its centre row: the band of the
 // default device profile.
@@ -62,9 +65,11 @@ constexpr int glyphWidth = 5, glyphHeight = 7, glyphAdvance = 6;
 // An RGB canvas whose drawing calls clip to its area.
 class Canvas {
 public:
-    explicit Canvas(const LoadedImage& frame)
-        : width(int(frame.width)), height(int(frame.height)), pixels(std::size_t(width) * height * 3) {
-        const std::size_t count = std::size_t(width) * height;
+    // The frame, and `extraRows` white rows below it.
+    explicit Canvas(const LoadedImage& frame, int extraRows = 0)
+        : width(int(frame.width)), height(int(frame.height) + extraRows),
+          pixels(std::size_t(width) * height * 3, 255) {
+        const std::size_t count = std::size_t(width) * frame.height;
         for (std::size_t i = 0; i < count; ++i)
             for (int c = 0; c < 3; ++c)
                 pixels[3 * i + c] = frame.channels == 1 ? frame.pixels[i] : frame.pixels[3 * i + c];
@@ -95,8 +100,8 @@ public:
         for (int i = 0; i <= steps; ++i) {
             const float t = float(i) / float(steps);
             const int x = int(std::floor(x0 + t * (x1 - x0))), y = int(std::floor(y0 + t * (y1 - y0)));
-            blend(x - thickness / 2, y - thickness / 2, x - thickness / 2 + thickness, y - thickness / 2 + thickness,
-                  colour, alpha);
+            blend(x - thickness / 2, y - thickness / 2, x - thickness / 2 + thickness,
+                  y - thickness / 2 + thickness, colour, alpha);
         }
     }
 
@@ -157,13 +162,15 @@ void drawScan(Canvas& canvas, const Reading& reading) {
             xs[c] = r.cx + float(signs[c][0]) * r.halfLength * r.ux + float(signs[c][1]) * r.halfHeight * vx;
             ys[c] = r.cy + float(signs[c][0]) * r.halfLength * r.uy + float(signs[c][1]) * r.halfHeight * vy;
         }
-        for (int c = 0; c < 4; ++c) canvas.line(xs[c], ys[c], xs[(c + 1) % 4], ys[(c + 1) % 4], thick, regionColour, 0.8f);
+        for (int c = 0; c < 4; ++c)
+            canvas.line(xs[c], ys[c], xs[(c + 1) % 4], ys[(c + 1) % 4], thick, regionColour, 0.8f);
     }
     for (const vexo::ScanBand& b : reading.bands)
         if (b.read) canvas.line(b.from.x, b.from.y, b.to.x, b.to.y, thick, edgeColour, 0.9f);
     for (const vexo::ScannedBarcode& found : reading.barcodes) {
         const auto& c = found.corners;
-        for (int k = 0; k < 4; ++k) canvas.line(c[k].x, c[k].y, c[(k + 1) % 4].x, c[(k + 1) % 4].y, 2 * thick, edgeColour, 1.0f);
+        for (int k = 0; k < 4; ++k)
+            canvas.line(c[k].x, c[k].y, c[(k + 1) % 4].x, c[(k + 1) % 4].y, 2 * thick, edgeColour, 1.0f);
         const float top = std::min({c[0].y, c[1].y, c[2].y, c[3].y});
         const float bottom = std::max({c[0].y, c[1].y, c[2].y, c[3].y});
         const float mid = 0.25f * (c[0].x + c[1].x + c[2].x + c[3].x);
@@ -171,12 +178,66 @@ void drawScan(Canvas& canvas, const Reading& reading) {
     }
 }
 
+// The grey levels of the rows the HMM decoder averaged into its signal.
+std::vector<unsigned char> hmmRows(const LoadedImage& frame, int first, int rows) {
+    std::vector<unsigned char> grey(std::size_t(frame.width) * std::size_t(rows));
+    for (int r = 0; r < rows; ++r)
+        for (uint32_t x = 0; x < frame.width; ++x) {
+            const std::size_t i = std::size_t(first + r) * frame.width + x;
+            const unsigned char* p = &frame.pixels[frame.channels == 1 ? i : 3 * i];
+            grey[std::size_t(r) * frame.width + x] =
+                frame.channels == 1
+                    ? p[0]
+                    : static_cast<unsigned char>((299 * p[0] + 587 * p[1] + 114 * p[2] + 500) / 1000);
+        }
+    return grey;
+}
+
+// Below the frame, the profile of the rows an HMM reading came from (grey)
+// and the reading's bars as the whole-symbol fit renders them (orange),
+// over the columns the fit covers; the profile's grey range there fills the
+// panel's height.
+void drawFit(Canvas& canvas, const LoadedImage& frame, const DecodeResult& result, int rowOffset, int panel) {
+    constexpr int rows = 3;
+    const int first = int(frame.height) / 2 - rows / 2 + rowOffset;
+    if (first < 0 || first + rows > int(frame.height)) return;
+    const std::vector<unsigned char> grey = hmmRows(frame, first, rows);
+    vexo::verify::Profile profile;
+    if (!vexo::verify::profileOfRows(grey.data(), frame.width, frame.width, rows, profile)) return;
+    const BCTypes type = result.bcType == BCT_UPCE || result.bcType == BCT_EAN8 ? BCTypes(result.bcType)
+                         : result.barcode.size() == 12                          ? BCT_UPCA
+                                                                                : BCT_EAN13;
+    vexo::verify::ReadingVerifier verifier;
+    const double width = double(frame.width);
+    const vexo::verify::Verdict v =
+        verifier.verify(profile, type, {result.barcode}, result.leftPos * width, result.rightPos * width);
+    const std::vector<float> model = vexo::verify::fittedProfile(v, type, profile.values.size());
+    const std::size_t from = v.window.first, to = std::min(v.window.last, profile.values.size());
+    if (to <= from + 1) return;
+    // The profile's range over the window fills the panel's height.
+    const auto [lo, hi] = std::minmax_element(profile.values.begin() + std::ptrdiff_t(from),
+                                              profile.values.begin() + std::ptrdiff_t(to));
+    const float low = *lo - 8.0f, high = *hi + 8.0f;
+    const float top = float(frame.height) + 4.0f, scale = float(panel - 8) / (high - low);
+    const auto y = [&](float level) { return top + (high - std::clamp(level, low, high)) * scale; };
+    for (std::size_t i = from + 1; i < to; ++i) {
+        canvas.line(float(i) - 0.5f, y(profile.values[i - 1]), float(i) + 0.5f, y(profile.values[i]), 1,
+                    profileColour, 1.0f);
+        if (!model.empty())
+            canvas.line(float(i) - 0.5f, y(model[i - 1]), float(i) + 0.5f, y(model[i]), 1, modelColour, 0.8f);
+    }
+}
+
 } // namespace
 
 bool writeDebugImage(const std::string& path, const LoadedImage& frame, const Reading& reading,
                      unsigned cropWidth, std::string& error) {
-    Canvas canvas(frame);
     const DecodeResult& result = reading.result;
+    // An HMM reading of the plain band gets a panel with its fit below.
+    const bool fitted = !reading.located && result.valid && result.usedWholeImageWidth;
+    const int panel = fitted ? std::max(64, int(frame.height) / 3) : 0;
+    Canvas canvas(frame, panel);
+    if (fitted) drawFit(canvas, frame, result, reading.rowOffset, panel);
     if (reading.located) {
         drawScan(canvas, reading);
         if (!canvas.writePng(path)) {

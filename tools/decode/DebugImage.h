@@ -11,7 +11,10 @@ namespace decodetool {
 // Writes `frame` (the image as decoded) as an RGB PNG file: the columns left
 // out by `cropWidth` dimmed, the scanned band tinted red about its centre
 // row, the symbol's edges as green lines when the reading has bounds, and
-// the reading's digits and type written above the band. On failure returns false and says why in `error`.
+// the reading's digits and type written above the band. An HMM reading gets
+// a panel below the frame: the profile of the rows it came from and its bars
+// as the whole-symbol fit renders them. On failure returns false and says
+// why in `error`.
 bool writeDebugImage(const std::string& path, const LoadedImage& frame, const Reading& reading,
                      unsigned cropWidth, std::string& error);
 
