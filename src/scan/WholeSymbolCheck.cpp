@@ -5,18 +5,6 @@
 
 namespace vexo {
 
-namespace {
-
-// The verifier's type of a reading: the HMM decoder reports UPC-A as
-// EAN-13's type with twelve digits.
-BCTypes typeOf(const DecodeResult& r)
-{
-    if (r.bcType == BCT_UPCE || r.bcType == BCT_EAN8) return BCTypes(r.bcType);
-    return r.barcode.size() == 12 ? BCT_UPCA : BCT_EAN13;
-}
-
-} // namespace
-
 verify::VerifierOptions sharpBandOptions()
 {
     verify::VerifierOptions o;
@@ -69,7 +57,8 @@ bool WholeSymbolCheck::fits(const unsigned char* rows, std::size_t stride, uint3
     if (!reading.valid || !(reading.rightPos > reading.leftPos)) return false;
     if (!verify::profileOfRows(rows, stride, width, hmmSignalRows, profile_)) return false;
     const double left = double(reading.leftPos) * width, right = double(reading.rightPos) * width;
-    verdict_ = verifier_.verify(profile_, typeOf(reading), {reading.barcode}, left, right);
+    const BCTypes type = verify::readingType(reading.bcType, reading.barcode);
+    verdict_ = verifier_.verify(profile_, type, {reading.barcode}, left, right);
     return verdict_.accepted && verdict_.number == reading.barcode;
 }
 

@@ -54,11 +54,6 @@ void basis(double t, double d, double (&phi)[4]) {
     phi[0] = 1.0 - d, phi[1] = t * (1.0 - d), phi[2] = d, phi[3] = t * d;
 }
 
-double windowT(const Window& w, std::size_t i) {
-    const double centre = 0.5 * double(w.first + w.last), half = 0.5 * double(w.size());
-    return (double(i) + 0.5 - centre) / half;
-}
-
 } // namespace
 
 bool ReadingVerifier::readableBlur(const SymbolFit& fit) const {
@@ -87,7 +82,7 @@ std::vector<float> fittedProfile(const Verdict& v, BCTypes type, std::size_t cou
     const EdgeResponse edge(g.sigma, g.radius);
     out.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
-        const double t = windowT(v.window, i),
+        const double t = v.window.at(i),
                      d = darknessAt(pattern, moduleAt(g, double(i) + 0.5), g.growth, edge);
         out[i] =
             float((v.fit.light + v.fit.lightSlope * t) * (1.0 - d) + (v.fit.dark + v.fit.darkSlope * t) * d);
@@ -143,7 +138,7 @@ void ReadingVerifier::keepSums(const Profile& profile, const SymbolFit& fit) {
     sumYY_ = 0.0;
     for (std::size_t i = 0; i < window_.size(); ++i) {
         double phi[4];
-        basis(windowT(window_, window_.first + i), darkness_[i], phi);
+        basis(window_.at(window_.first + i), darkness_[i], phi);
         const double y = profile.values[window_.first + i];
         for (int r = 0; r < 4; ++r) {
             for (int c = 0; c < 4; ++c) sums_[r][c] += phi[r] * phi[c];
@@ -209,7 +204,7 @@ double ReadingVerifier::rivalSse(const Profile& profile, const SymbolPattern& ri
             touched = true;
         }
         if (!touched) continue;
-        const double t = windowT(window_, window_.first + i), y = profile.values[window_.first + i];
+        const double t = window_.at(window_.first + i), y = profile.values[window_.first + i];
         if (!exact) {
             const double light = fit.light + fit.lightSlope * t, dark = fit.dark + fit.darkSlope * t;
             const double before = y - light - (dark - light) * darkness_[i],

@@ -92,10 +92,9 @@ SymbolFit SymbolFitter::solveLevels(const std::vector<float>& profile, const Win
     f.geometry = g;
     const std::size_t n = window.size();
     if (n < 8) return f;
-    const double centre = 0.5 * double(window.first + window.last), half = 0.5 * double(n);
     double a[4][4] = {}, b[4] = {}, yy = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
-        const double t = (double(window.first + i) + 0.5 - centre) / half, d = darkness_[i];
+        const double t = window.at(window.first + i), d = darkness_[i];
         const double phi[4] = {1.0 - d, t * (1.0 - d), d, t * d};
         const double y = profile[window.first + i];
         for (int r = 0; r < 4; ++r) {
@@ -133,10 +132,9 @@ SymbolFit SymbolFitter::evaluate(const std::vector<float>& profile, const Window
 void SymbolFitter::residuals(const std::vector<float>& profile, const Window& window, const SymbolFit& f,
                              std::vector<double>& out) const {
     const std::size_t n = window.size();
-    const double centre = 0.5 * double(window.first + window.last), half = 0.5 * double(n);
     out.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
-        const double t = (double(window.first + i) + 0.5 - centre) / half, d = darkness_[i];
+        const double t = window.at(window.first + i), d = darkness_[i];
         const double model = (f.light + f.lightSlope * t) * (1.0 - d) + (f.dark + f.darkSlope * t) * d;
         out[i] = double(profile[window.first + i]) - model;
     }
@@ -147,7 +145,6 @@ void SymbolFitter::jacobianAt(const Window& window, const SymbolPattern& pattern
     const EdgeResponse& edge = responseFor(g.sigma, g.radius);
     const std::vector<float>& e = pattern.edges;
     const double half = 0.5 * g.growth, reach = edge.reach() + std::fabs(half);
-    const double centre = 0.5 * double(window.first + window.last), span = 0.5 * double(window.size());
     for (std::size_t i = 0; i < window.size(); ++i) {
         const double x = double(window.first + i) + 0.5, along = x - g.x0;
         const double denominator = g.width - g.perspective * along;
@@ -166,7 +163,7 @@ void SymbolFitter::jacobianAt(const Window& window, const SymbolPattern& pattern
             byRadius += edge.byRadius(u - double(e[k]) + half) - edge.byRadius(u - double(e[k + 1]) - half);
         }
         // The residual falls as the model darkens where dark is below light.
-        const double t = (x - centre) / span;
+        const double t = window.at(window.first + i);
         const double contrast = (f.dark + f.darkSlope * t) - (f.light + f.lightSlope * t);
         double* row = &jacobian_[i * kParameters];
         row[0] = -contrast * slope * (-g.width * inverse);

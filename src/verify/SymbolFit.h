@@ -39,6 +39,11 @@ struct SymbolFit {
 struct Window {
     std::size_t first = 0, last = 0;
     std::size_t size() const { return last > first ? last - first : 0; }
+    // Sample i's place from -1 at the window's first sample to 1 past its
+    // last: the argument of the levels' trends.
+    double at(std::size_t i) const {
+        return (double(i) + 0.5 - 0.5 * double(first + last)) / (0.5 * double(size()));
+    }
 };
 
 // The window holding the symbol at `g` and `quietModules` beyond each end.

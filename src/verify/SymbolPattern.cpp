@@ -73,6 +73,11 @@ void layOutUpce(const std::string& number, ModuleRun& run) {
 
 } // namespace
 
+BCTypes readingType(int32_t bcType, const std::string& number) {
+    if (bcType == BCT_UPCE || bcType == BCT_EAN8) return BCTypes(bcType);
+    return number.size() == 12 ? BCT_UPCA : BCT_EAN13;
+}
+
 bool isValidNumber(BCTypes type, const std::string& number) {
     if (number.size() != numberLength(type) || !allDigits(number)) return false;
     if (type != BCT_UPCE) return checkDigitHolds(number.c_str(), int(number.size()));

@@ -24,6 +24,11 @@ struct SymbolPattern {
 // and UPC-E; 0 for no type.
 std::size_t numberLength(BCTypes type);
 
+// The type a decoder's reading of `number` is checked as: EAN-8 and UPC-E as
+// they are, and a UPC-A by its twelve digits whether reported as UPC-A or as
+// EAN-13.
+BCTypes readingType(int32_t bcType, const std::string& number);
+
 // Whether `number` is a well-formed number of `type` with a check digit that
 // holds: 13 digits for EAN-13, 12 for UPC-A, 8 for EAN-8 and for UPC-E
 // (number system 0 or 1, six digits, check digit).

@@ -184,11 +184,8 @@ std::vector<unsigned char> hmmRows(const LoadedImage& frame, int first, int rows
     for (int r = 0; r < rows; ++r)
         for (uint32_t x = 0; x < frame.width; ++x) {
             const std::size_t i = std::size_t(first + r) * frame.width + x;
-            const unsigned char* p = &frame.pixels[frame.channels == 1 ? i : 3 * i];
             grey[std::size_t(r) * frame.width + x] =
-                frame.channels == 1
-                    ? p[0]
-                    : static_cast<unsigned char>((299 * p[0] + 587 * p[1] + 114 * p[2] + 500) / 1000);
+                frame.channels == 1 ? frame.pixels[i] : luminance(&frame.pixels[3 * i]);
         }
     return grey;
 }
@@ -204,9 +201,7 @@ void drawFit(Canvas& canvas, const LoadedImage& frame, const DecodeResult& resul
     const std::vector<unsigned char> grey = hmmRows(frame, first, rows);
     vexo::verify::Profile profile;
     if (!vexo::verify::profileOfRows(grey.data(), frame.width, frame.width, rows, profile)) return;
-    const BCTypes type = result.bcType == BCT_UPCE || result.bcType == BCT_EAN8 ? BCTypes(result.bcType)
-                         : result.barcode.size() == 12                          ? BCT_UPCA
-                                                                                : BCT_EAN13;
+    const BCTypes type = vexo::verify::readingType(result.bcType, result.barcode);
     vexo::verify::ReadingVerifier verifier;
     const double width = double(frame.width);
     const vexo::verify::Verdict v =

@@ -6,13 +6,9 @@
 
 namespace decodetool {
 
-namespace {
-
 unsigned char luminance(const unsigned char* rgb) {
     return static_cast<unsigned char>(std::lround(0.299 * rgb[0] + 0.587 * rgb[1] + 0.114 * rgb[2]));
 }
-
-} // namespace
 
 FrameDecoder::FrameDecoder(const DecodeSettings& decodeSettings)
     : settings(decodeSettings),

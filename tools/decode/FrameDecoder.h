@@ -34,6 +34,10 @@ struct DecodeSettings {
     bool runInfo = false; // ask the colour path for its per-type report
 };
 
+// The grey level of an RGB pixel, as the tool hands colour images to the
+// library's scan.
+unsigned char luminance(const unsigned char* rgb);
+
 // Whether readings of `type` are wanted.
 bool wanted(const DecodeSettings& settings, int32_t type);
 

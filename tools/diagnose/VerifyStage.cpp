@@ -8,7 +8,7 @@ namespace diagnose {
 
 namespace {
 
-BCTypes readingType(BCDTypes type) {
+BCTypes typeOfDecoder(BCDTypes type) {
     return type == UPCE ? BCT_UPCE : type == EAN8 ? BCT_EAN8 : BCT_EAN13;
 }
 
@@ -53,11 +53,11 @@ VerifyStage verifyStage(const ColourFrame& frame, int rowOffset, const std::vect
         vexo::verify::ReadingVerifier alone;
         for (const auto& [number, score] : t.candidates) {
             numbers.push_back(number);
-            v.alone.push_back(reportOf(alone.verify(profile, readingType(t.type), {number}, t.candidateLeft,
+            v.alone.push_back(reportOf(alone.verify(profile, typeOfDecoder(t.type), {number}, t.candidateLeft,
                                                     t.candidateRight)));
         }
         vexo::verify::ReadingVerifier together(vexo::candidateOptions());
-        v.together = reportOf(together.verify(profile, readingType(t.type), numbers, t.candidateLeft,
+        v.together = reportOf(together.verify(profile, typeOfDecoder(t.type), numbers, t.candidateLeft,
                                               t.candidateRight));
         stage.types.push_back(v);
     }
