@@ -332,7 +332,12 @@ bool BarcodeScanner::State::readPlainAt(const KiroImageViewConst<unsigned char>&
         if (tried.read) record(result, g, wholeFrame(frame.width, frame.height), true);
         return tried.read;
     }
-    tried.read = result.usedWholeImageWidth;
+    // The region passes read the scan-line decoder's numbers, but for a short
+    // symbol that neither the edge reader nor the region band's hybrid
+    // decode confirmed: here the band beside and the fit of the whole symbol
+    // confirm it.
+    const bool shortLine = !result.usedWholeImageWidth && result.hasBounds && isShort(BCTypes(result.bcType));
+    tried.read = result.usedWholeImageWidth || shortLine;
     bands.push_back(tried);
     if (!tried.read) return false;
     // The band beside must read the number too, and it must fit these rows
@@ -341,7 +346,8 @@ bool BarcodeScanner::State::readPlainAt(const KiroImageViewConst<unsigned char>&
         facade.decode(&view, 0, into, settings.expected, offset, curvature, false);
     };
     if (!secondBandAgrees(decodeAt, result, rowOffset, h, check)) return false;
-    if (!wholeSymbol.fits(rows, frame.stride, frame.width, result)) return false;
+    WholeSymbolCheck& symbol = shortLine ? sharpSymbol : wholeSymbol;
+    if (!symbol.fits(rows, frame.stride, frame.width, result)) return false;
     record(result, g, wholeFrame(frame.width, frame.height), true);
     return true;
 }

@@ -47,9 +47,6 @@ public:
 
 private:
     void derive() const;
-    // out[i] = sum over j of disk(i - j) mass[j], for the table's steps i.
-    template <typename Disk>
-    void convolve(const Disk& disk, const std::vector<double>& mass, std::vector<double>& out) const;
     double at(const std::vector<double>& t, double d, double beyond) const {
         const double x = (d + reach_) * kSteps;
         if (!(x > 0.0)) return 0.0;
@@ -61,7 +58,9 @@ private:
 
     double requestedSigma_, requestedRadius_;
     double sigma_, radius_, reach_;
-    int bins_ = 0, half_ = 0;
+    int half_ = 0;
+    // The quadrature's offsets R s_k and weights over the disk.
+    std::vector<double> nodes_, weights_;
     std::vector<double> table_;
     mutable std::vector<double> bySigma_, byRadius_;
 };

@@ -217,6 +217,34 @@ TEST(BarcodeScanner, BlurredSymbolsReadWithTheModelsAtEitherTurn)
     }
 }
 
+TEST(BarcodeScanner, LightlyBlurredShortSymbolsReadAcrossTheCentre)
+{
+    // Large modules blurred by 0.6 of one: the scan-line decoder reads them,
+    // the edge reader does not, and a short symbol's scan-line reading in a
+    // region needs its word; across the frame's centre the band beside and
+    // the fit of the whole symbol confirm it instead.
+    const std::string models = std::string(VEXO_SOURCE_DIR) + "/data/models/";
+    BarcodeScanner scanner(DECODE_HYBRID, (models + "symbol_templates.bin").c_str(),
+                           (models + "blur_model.bin").c_str(), 0);
+    struct Short {
+        synth::SymbolType type;
+        const char* digits;
+        const char* reading;
+    };
+    for (const Short c : {Short{synth::SymbolType::UPCE, "0363926", "03639269"},
+                          Short{synth::SymbolType::EAN8, "4776747", "47767478"}}) {
+        synth::RenderSettings settings;
+        settings.moduleWidth = 6.0;
+        settings.labelMargin = 12.0;
+        settings.blur = 0.6;
+        settings.noise = 3.0;
+        const Grey grey = fromFrame(render(c.type, c.digits, settings));
+        const auto& found = scanner.scan(grey.view(), {});
+        ASSERT_EQ(found.size(), 1u) << c.reading;
+        EXPECT_EQ(found[0].number, c.reading);
+    }
+}
+
 TEST(BarcodeScanner, ColourFramesReadAsTheirLuminance)
 {
     synth::RenderSettings settings;

@@ -131,6 +131,41 @@ TEST(EdgeResponse, IsTheGaussianOrTheDiskAloneAndRisesFromZeroToOne) {
     EXPECT_TRUE(std::isfinite(EdgeResponse(std::nan(""), -3.0)(0.3)));
 }
 
+// The Gaussian's distribution averaged over the semicircle, as an integral
+// over the angle s = cos(a) by the midpoint rule on 4000 slices.
+double integratedResponse(double d, double sigma, double radius) {
+    const double pi = 3.14159265358979323846;
+    double sum = 0.0, weights = 0.0;
+    for (int i = 0; i < 4000; ++i) {
+        const double a = (i + 0.5) * pi / 4000.0, w = std::sin(a) * std::sin(a);
+        sum += w * 0.5 * std::erfc(-(d - radius * std::cos(a)) / sigma / std::sqrt(2.0));
+        weights += w;
+    }
+    return sum / weights;
+}
+
+TEST(EdgeResponse, IsTheIntegralOverTheDiskAndItsDerivativesAreItsSlopes) {
+    struct Blur {
+        double sigma, radius;
+    };
+    for (const Blur b : {Blur{0.26, 0.1}, Blur{0.3, 4.0}, Blur{0.6, 0.5}, Blur{1.1, 1.2}, Blur{2.0, 3.0}}) {
+        const EdgeResponse e(b.sigma, b.radius);
+        const double h = 1e-3;
+        const EdgeResponse sigmaUp(b.sigma + h, b.radius), sigmaDown(b.sigma - h, b.radius),
+            radiusUp(b.sigma, b.radius + h), radiusDown(b.sigma, b.radius - h);
+        // At the table's steps the sum over the disk; between them, within
+        // the interpolation's error (a third of a grey level in 200 for the
+        // sharpest edge).
+        for (int k = -48; k <= 48; k += 3) {
+            const double d = k / EdgeResponse::kSteps, between = d + 0.5 / EdgeResponse::kSteps;
+            EXPECT_NEAR(e(d), integratedResponse(d, b.sigma, b.radius), 1e-5) << b.sigma << " " << b.radius;
+            EXPECT_NEAR(e(between), integratedResponse(between, b.sigma, b.radius), 2e-3) << b.sigma;
+            EXPECT_NEAR(e.bySigma(d), (sigmaUp(d) - sigmaDown(d)) / (2 * h), 2e-3) << b.sigma << " " << d;
+            EXPECT_NEAR(e.byRadius(d), (radiusUp(d) - radiusDown(d)) / (2 * h), 2e-3) << b.radius << " " << d;
+        }
+    }
+}
+
 TEST(ReadingVerifier, TakesTheRightNumberOfABlurredBandAndFitsItsBlur) {
     for (const Blurred& c : kBlurred) {
         SCOPED_TRACE(c.name);
