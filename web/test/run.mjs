@@ -9,7 +9,7 @@
 // status is 1 when any test failed.
 
 import { createHash } from 'node:crypto';
-import { existsSync } from 'node:fs';
+import { existsSync, rmSync } from 'node:fs';
 import { mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
@@ -205,7 +205,7 @@ async function cameraVideo(synth, dir) {
   const sharp = path.join(dir, 'sharp.y4m'), blurred = path.join(dir, 'blurred.y4m');
   await output(synth, ['--video', sharp, ...common, '--type', 'ean13', '--digits', cameraNumbers.sharp, '--offset-x', '-50:50']);
   await output(synth, ['--video', blurred, ...common, '--type', 'upca', '--digits', cameraNumbers.blurred,
-    '--blur', '1.2', '--offset-x', '40:-40']);
+    '--blur', '1.2', '--offset-x', '-40:40']);
   const first = await readFile(sharp), second = await readFile(blurred);
   const headerEnd = second.indexOf(0x0a);
   if (!first.subarray(0, 10).toString('latin1').startsWith('YUV4MPEG2') || headerEnd < 0)
@@ -401,6 +401,10 @@ async function main() {
     return 1;
   }
   const tmp = await mkdtemp(path.join(os.tmpdir(), 'vexo-webtest-'));
+  // The temporary files go even when the run is cut short (Playwright ends
+  // its browsers then too).
+  process.on('exit', () => rmSync(tmp, { recursive: true, force: true }));
+  for (const [signal, code] of [['SIGINT', 130], ['SIGTERM', 143], ['SIGHUP', 129]]) process.once(signal, () => process.exit(code));
   let server, browser;
   let passed = 0, failed = 0;
   try {
