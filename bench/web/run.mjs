@@ -127,7 +127,9 @@ async function main() {
   const tmp = await mkdtemp(path.join(os.tmpdir(), 'vexo-webbench-'));
   let server, browser;
   try {
-    const [synth, program] = await Promise.all([nativeTool('vexo-synth'), nativeReader(tmp)]);
+    // One after the other: each may build in build/.
+    const synth = await nativeTool('vexo-synth');
+    const program = await nativeReader(tmp);
     const lists = [];
     for (const [i, set] of sets.entries()) lists.push(await renderSet(synth, set, path.join(tmp, `set${i}`), Number(opts.seed) + i));
 

@@ -408,7 +408,9 @@ async function main() {
   let server, browser;
   let passed = 0, failed = 0;
   try {
-    const [decoder, synth] = await Promise.all([nativeTool('vexo-decode'), nativeTool('vexo-synth')]);
+    // One after the other: each may configure and build build/.
+    const decoder = await nativeTool('vexo-decode');
+    const synth = await nativeTool('vexo-synth');
     server = await serve({
       mounts: [{ prefix: '/', dir: webDir }, { prefix: '/samples/', dir: samplesDir }],
       pages: { [blankPage]: '<!doctype html><meta charset="utf-8"><title>vexo tests</title><body></body>' },
