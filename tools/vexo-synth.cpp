@@ -6,6 +6,9 @@
 //
 //   no barcode: vexo-synth --no-barcode KIND (--out frame.png | --out-dir DIR --count N) [settings]
 //
+//   a video:   vexo-synth --type ean13 --digits 400638133393 --video clip.y4m [--frames N] [--fps F]
+//                         [--offset-x LO:HI] [--rotate LO:HI] ... [settings]
+//
 // A batch writes DIR/NNNN.png, DIR/NNNN.txt (the expected reading) and
 // DIR/index.tsv (one row per frame: file, reading, type, digits, noise seed
 // and every rendering setting, under the names of the options, so that any
@@ -24,6 +27,13 @@
 // type "none" in index.tsv, where the symbol's columns are empty too. A row
 // renders again with --no-barcode SCENE and its settings.
 //
+// --video writes N frames of one symbol as a YUV4MPEG2 file, as Chromium's
+// fake camera reads it (tools/synth/Y4mWriter.h), and prints the reading. A
+// setting given as a range LO:HI moves linearly from LO in the first frame
+// to HI in the last. Frame k has the noise seed S + k, so that its noise is
+// its own and frame 0 is the frame that --out writes with the LO values and
+// seed S.
+//
 // Bad arguments print a message and exit with status 2; a file that cannot
 // be written exits with status 1.
 
@@ -31,6 +41,7 @@
 #include "synth/FrameRenderer.h"
 #include "synth/Random.h"
 #include "synth/Symbol.h"
+#include "synth/Y4mWriter.h"
 
 #include "stb_image_write.h"
 
@@ -51,6 +62,8 @@ namespace {
 constexpr int usageError = 2;
 constexpr int ioError = 1;
 constexpr int maxCount = 1000000;
+constexpr int maxFrames = 10000;
+constexpr int maxFps = 240;
 
 struct UsageError {
     std::string message;
@@ -78,6 +91,8 @@ struct Range {
 
     bool single() const { return lo == hi; }
     double draw(synth::Random& random) const { return single() ? lo : random.uniform(lo, hi); }
+    // The value `t` of the way from LO (0) to HI (1).
+    double at(double t) const { return single() ? lo : (1.0 - t) * lo + t * hi; }
 };
 
 Range parseRange(const std::string& text, const std::string& option) {
@@ -133,6 +148,10 @@ struct Arguments {
     std::string dark, light, background;
     std::string addOn;
     std::string noBarcode;
+    std::string video;
+    int frames = 60, fps = 30;
+    // Whether --types, and --frames or --fps, were given.
+    bool typesGiven = false, videoTimingGiven = false;
 };
 
 // The add-on choices of --add-on: comma-separated, each empty (no add-on) or
@@ -246,15 +265,14 @@ struct SettingRanges {
                            return fillAddOn(choice, [&random] { return random.below(10); });
                        });
     }
-    // The lowest and highest values, with the first add-on choice ('?' = 0).
-    synth::RenderSettings lowest() const {
-        return resolve([](const Range& r) { return r.lo; },
+    // Every value `t` of the way from its LO (0) to its HI (1), with the first
+    // add-on choice ('?' = 0).
+    synth::RenderSettings at(double t) const {
+        return resolve([t](const Range& r) { return r.at(t); },
                        [this] { return fillAddOn(addOns[0], [] { return 0; }); });
     }
-    synth::RenderSettings highest() const {
-        return resolve([](const Range& r) { return r.hi; },
-                       [this] { return fillAddOn(addOns[0], [] { return 0; }); });
-    }
+    synth::RenderSettings lowest() const { return at(0.0); }
+    synth::RenderSettings highest() const { return at(1.0); }
 };
 
 SettingRanges parseSettings(const Arguments& a) {
@@ -386,30 +404,83 @@ int runOneScene(const Arguments& a, const SettingRanges& ranges) {
     return 0;
 }
 
-int runOne(const Arguments& a, const SettingRanges& ranges) {
-    if (a.out.empty()) throw UsageError{"one frame needs --out (or give --out-dir for a batch)"};
-    if (a.count != 0) throw UsageError{"--count needs --out-dir"};
-    for (auto& [name, range] : ranges.ranges())
-        if (!range->single()) throw UsageError{std::string("--") + name + ": one frame takes a single value"};
+// One add-on of digits (or none), as one frame and a video take.
+void checkSingleAddOn(const SettingRanges& ranges, const char* what) {
     if (ranges.addOns.size() != 1 || ranges.addOns[0].find('?') != std::string::npos)
-        throw UsageError{"--add-on: one frame takes a single add-on of digits"};
-    if (!a.noBarcode.empty()) return runOneScene(a, ranges);
-    if (a.type.empty() || a.digits.empty())
-        throw UsageError{"one frame needs --type, --digits and --out (or --no-barcode KIND and --out)"};
+        throw UsageError{std::string("--add-on: ") + what + " takes a single add-on of digits"};
+}
+
+// The symbol of --type and --digits.
+synth::Symbol symbolOf(const Arguments& a) {
     auto type = synth::parseSymbolType(a.type);
     if (!type) throw UsageError{"--type: unknown type '" + a.type + "' (ean13, upca, ean8, upce)"};
     std::string error;
     auto symbol = synth::makeSymbol(*type, a.digits, &error);
     if (!symbol) throw UsageError{"--digits: " + error};
+    return *symbol;
+}
+
+int runOne(const Arguments& a, const SettingRanges& ranges) {
+    if (a.out.empty()) throw UsageError{"one frame needs --out (or give --out-dir for a batch)"};
+    if (a.count != 0) throw UsageError{"--count needs --out-dir"};
+    for (auto& [name, range] : ranges.ranges())
+        if (!range->single()) throw UsageError{std::string("--") + name + ": one frame takes a single value"};
+    checkSingleAddOn(ranges, "one frame");
+    if (!a.noBarcode.empty()) return runOneScene(a, ranges);
+    if (a.type.empty() || a.digits.empty())
+        throw UsageError{"one frame needs --type, --digits and --out (or --no-barcode KIND and --out)"};
+    const synth::Symbol symbol = symbolOf(a);
 
     const synth::RenderSettings settings = ranges.lowest();
-    auto frame = synth::renderFrame(*symbol, settings, a.seed, &error);
+    std::string error;
+    auto frame = synth::renderFrame(symbol, settings, a.seed, &error);
     if (!frame) throw UsageError{error};
     if (!writePng(a.out, *frame)) {
         std::cerr << "vexo-synth: cannot write " << a.out << "\n";
         return ioError;
     }
-    std::cout << symbol->reading << "\n";
+    std::cout << symbol.reading << "\n";
+    return 0;
+}
+
+// One symbol's frames as a video; every range moves from LO in the first
+// frame to HI in the last.
+int runVideo(const Arguments& a, const SettingRanges& ranges) {
+    if (!a.out.empty() || !a.outDir.empty() || a.count != 0 || a.typesGiven)
+        throw UsageError{"--video writes one file of one symbol: drop --out, --out-dir, --count and --types"};
+    if (!a.noBarcode.empty()) throw UsageError{"--video renders a symbol: drop --no-barcode"};
+    if (a.type.empty() || a.digits.empty()) throw UsageError{"--video needs --type and --digits"};
+    if (a.frames < 1 || a.frames > maxFrames)
+        throw UsageError{"--frames must be 1 to " + std::to_string(maxFrames)};
+    if (a.fps < 1 || a.fps > maxFps) throw UsageError{"--fps must be 1 to " + std::to_string(maxFps)};
+    const std::string sizeProblem = synthtool::y4mSizeProblem(ranges.width, ranges.height);
+    if (!sizeProblem.empty()) throw UsageError{"--video: " + sizeProblem};
+    checkSingleAddOn(ranges, "a video");
+    const synth::Symbol symbol = symbolOf(a);
+
+    // Frame k's settings; all are checked before the file is touched (the
+    // ends are, but the values between them may clash, as a perspective
+    // and a curvature that both move).
+    auto settingsOf = [&](int k) {
+        return ranges.at(a.frames == 1 ? 0.0 : static_cast<double>(k) / (a.frames - 1));
+    };
+    for (int k = 0; k < a.frames; ++k) {
+        std::string problem = synth::checkSettings(settingsOf(k));
+        if (!problem.empty()) throw UsageError{"frame " + std::to_string(k) + ": " + problem};
+    }
+
+    synthtool::Y4mWriter video(a.video, ranges.width, ranges.height, a.fps);
+    for (int k = 0; k < a.frames && video.ok(); ++k) {
+        std::string error;
+        auto frame = synth::renderFrame(symbol, settingsOf(k), a.seed + static_cast<uint64_t>(k), &error);
+        if (!frame) throw UsageError{error};
+        video.write(*frame);
+    }
+    if (!video.finish()) {
+        std::cerr << "vexo-synth: cannot write " << a.video << "\n";
+        return ioError;
+    }
+    std::cout << symbol.reading << "\n";
     return 0;
 }
 
@@ -506,17 +577,29 @@ int main(int argc, char** argv) {
 
     CLI::App app{"Renders barcode frames whose reading and degradation are known.\n"
                  "One frame: --type T --digits D --out FILE.png. A batch: --out-dir DIR --count N;\n"
-                 "there every numeric setting may be a range LO:HI, drawn per frame."};
-    app.add_option("--type", a.type, "ean13, upca, ean8 or upce (one frame)");
-    app.add_option("--digits", a.digits, "the number, with or without its check digit (one frame)");
+                 "there every numeric setting may be a range LO:HI, drawn per frame.\n"
+                 "A video: --type T --digits D --video FILE.y4m; there a range LO:HI moves from LO\n"
+                 "in the first frame to HI in the last."};
+    app.add_option("--type", a.type, "ean13, upca, ean8 or upce (one frame, a video)");
+    app.add_option("--digits", a.digits, "the number, with or without its check digit (one frame, a video)");
     app.add_option("--out", a.out, "PNG file to write (one frame)");
     app.add_option("--out-dir", a.outDir, "directory for a batch of frames");
+    app.add_option("--video", a.video, "YUV4MPEG2 file to write, frames of one symbol (even frame size)")
+        ->type_name("FILE.y4m");
+    CLI::Option* frames =
+        app.add_option("--frames", a.frames, "frames in the video (1 to " + std::to_string(maxFrames) + ")")
+            ->capture_default_str();
+    CLI::Option* fps =
+        app.add_option("--fps", a.fps, "frames per second of the video (1 to " + std::to_string(maxFps) + ")")
+            ->capture_default_str();
     app.add_option("--no-barcode", a.noBarcode,
                    "frames without a barcode: text, texture, stripes, random-bars, or mixed (a batch)")
         ->type_name("KIND");
     app.add_option("--count", a.count, "frames in the batch");
-    app.add_option("--types", a.types, "types drawn in a batch, comma-separated")->capture_default_str();
-    app.add_option("--seed", a.seed, "seed of the noise (one frame) or of the whole batch")
+    CLI::Option* types =
+        app.add_option("--types", a.types, "types drawn in a batch, comma-separated")->capture_default_str();
+    app.add_option("--seed", a.seed,
+                   "seed of the noise (one frame; frame k of a video: seed + k) or of the whole batch")
         ->capture_default_str();
     app.add_option("--size", a.size, "frame size")->capture_default_str()->type_name("WxH");
     app.add_flag("--colour,--color", a.colour, "write RGB frames (grey by default)");
@@ -603,8 +686,13 @@ int main(int argc, char** argv) {
         return usageError;
     }
 
+    a.typesGiven = types->count() > 0;
+    a.videoTimingGiven = frames->count() + fps->count() > 0;
+
     try {
         const SettingRanges ranges = parseSettings(a);
+        if (!a.video.empty()) return runVideo(a, ranges);
+        if (a.videoTimingGiven) throw UsageError{"--frames and --fps are for --video"};
         return a.outDir.empty() ? runOne(a, ranges) : runBatch(a, ranges);
     } catch (const UsageError& e) {
         std::cerr << "vexo-synth: " << e.message << "\n(run vexo-synth --help for the options)\n";

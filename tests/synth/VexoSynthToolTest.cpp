@@ -1,8 +1,13 @@
 #include "ToolRunner.h"
 
+#include "synth/FrameRenderer.h"
+#include "synth/Symbol.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -10,6 +15,28 @@
 namespace {
 
 using namespace synthtest;
+
+// The frames of a YUV4MPEG2 file of 4:2:0 frames of `width` x `height`:
+// each the "FRAME" line and the Y, U and V planes after it.
+std::vector<std::string> videoFrames(const std::string& file, int width, int height) {
+    const size_t frameSize = 6 + static_cast<size_t>(width) * height * 3 / 2;
+    std::vector<std::string> frames;
+    for (size_t at = file.find('\n') + 1; at + frameSize <= file.size(); at += frameSize)
+        frames.push_back(file.substr(at, frameSize));
+    return frames;
+}
+
+// The Y plane of a frame of videoFrames().
+std::string lumaOf(const std::string& frame, int width, int height) {
+    return frame.substr(6, static_cast<size_t>(width) * height);
+}
+
+// The pixels of the EAN-13 symbol 400638133393 rendered with `settings`.
+std::string rendered(const synth::RenderSettings& settings, uint64_t seed) {
+    auto frame =
+        synth::renderFrame(*synth::makeSymbol(synth::SymbolType::EAN13, "400638133393"), settings, seed);
+    return frame ? std::string(frame->pixels.begin(), frame->pixels.end()) : std::string();
+}
 
 class VexoSynthToolTest : public ::testing::Test {
 protected:
@@ -65,11 +92,30 @@ TEST_F(VexoSynthToolTest, BadArgumentsExitWithStatusTwoAndAMessage) {
         "--no-barcode text --type ean13 --digits 400638133393 --out f.png", // a symbol too
         "--out-dir d --count 3 --no-barcode stripes --noise -1",            // bad setting
     };
-    for (const char* args : cases) {
+    // --video, its options and its frame size.
+    const char* videoCases[] = {
+        "--type ean13 --digits 400638133393 --video v.y4m --frames 0",            // no frames
+        "--type ean13 --digits 400638133393 --video v.y4m --frames 10001",        // too many
+        "--type ean13 --digits 400638133393 --video v.y4m --fps 0",               // no frame rate
+        "--type ean13 --digits 400638133393 --video v.y4m --size 641x480",        // odd width (4:2:0)
+        "--type ean13 --digits 400638133393 --video v.y4m --size 640x481",        // odd height
+        "--type ean13 --digits 400638133393 --video v.y4m --out-dir d --count 3", // batch options
+        "--type ean13 --digits 400638133393 --video v.y4m --out f.png",           // and one frame
+        "--video v.y4m",                                                          // no symbol
+        "--type ean13 --digits 400638133393 --video v.y4m --no-barcode text",     // and no symbol
+        "--type ean13 --digits 400638133393 --video v.y4m --add-on ??",           // random add-on
+        "--type ean13 --digits 400638133393 --out f.png --frames 10",             // no video
+        // The ends render, the frames between them not (a curved symbol in perspective).
+        "--type ean13 --digits 400638133393 --video v.y4m --perspective -0.2:0 --curve 0:20",
+    };
+    std::vector<std::string> all(std::begin(cases), std::end(cases));
+    all.insert(all.end(), std::begin(videoCases), std::end(videoCases));
+    for (const std::string& args : all) {
         EXPECT_EQ(synth(args), 2) << args;
         EXPECT_NE(stderrText().find("vexo-synth: "), std::string::npos) << args << ": " << stderrText();
     }
     EXPECT_FALSE(std::filesystem::exists(dir_ / "f.png"));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "v.y4m"));
     EXPECT_EQ(synth("--help"), 0);
 }
 
@@ -79,6 +125,69 @@ TEST_F(VexoSynthToolTest, OneFramePrintsItsReading) {
     EXPECT_EQ(readFile(dir_ / "f.png").substr(1, 3), "PNG");
     // A file that cannot be written is not a usage error.
     EXPECT_EQ(synth("--type upca --digits 03600029145 --out no/such/dir/f.png"), 1);
+}
+
+TEST_F(VexoSynthToolTest, VideoIsAY4mFileWhoseFirstFrameIsTheOneFrameOfItsSettings) {
+    ASSERT_EQ(synth("--type ean13 --digits 400638133393 --video v.y4m --frames 4 --fps 25 --size 160x120 "
+                    "--noise 3 --blur 0.5 --seed 7"),
+              0)
+        << stderrText();
+    EXPECT_EQ(stdoutText(), "4006381333931\n");
+    const std::string file = readFile(dir_ / "v.y4m");
+    const std::string header = "YUV4MPEG2 W160 H120 F25:1 Ip A1:1 C420jpeg\n";
+    ASSERT_EQ(file.substr(0, header.size()), header);
+    ASSERT_EQ(file.size(), header.size() + 4 * (6 + 160 * 120 * 3 / 2));
+    const std::vector<std::string> frames = videoFrames(file, 160, 120);
+    ASSERT_EQ(frames.size(), 4u);
+    for (const std::string& frame : frames) {
+        EXPECT_EQ(frame.substr(0, 6), "FRAME\n");
+        EXPECT_EQ(frame.substr(6 + 160 * 120), std::string(2 * 80 * 60, '\x80')); // grey: U = V = 128
+    }
+    // Frame 0 is the frame of these settings and seed, as --out renders it; the
+    // next has noise of its own.
+    synth::RenderSettings settings;
+    settings.width = 160;
+    settings.height = 120;
+    settings.noise = 3;
+    settings.blur = 0.5;
+    EXPECT_EQ(lumaOf(frames[0], 160, 120), rendered(settings, 7));
+    EXPECT_NE(lumaOf(frames[1], 160, 120), lumaOf(frames[0], 160, 120));
+
+    // Colour in BT.601 full range: a red background is Y 76, U 85, V 255.
+    ASSERT_EQ(synth("--type ean13 --digits 400638133393 --video c.y4m --frames 1 --size 160x120 --colour "
+                    "--background 255,0,0"),
+              0)
+        << stderrText();
+    const std::string colour = videoFrames(readFile(dir_ / "c.y4m"), 160, 120).at(0);
+    EXPECT_EQ(static_cast<uint8_t>(colour[6]), 76);
+    EXPECT_EQ(static_cast<uint8_t>(colour[6 + 160 * 120]), 85);
+    EXPECT_EQ(static_cast<uint8_t>(colour[6 + 160 * 120 + 80 * 60]), 255);
+
+    // A file that cannot be written, or that fills up, is not a usage error.
+    EXPECT_EQ(synth("--type ean13 --digits 400638133393 --video no/such/dir/v.y4m"), 1);
+    if (std::filesystem::exists("/dev/full")) {
+        EXPECT_EQ(synth("--type ean13 --digits 400638133393 --video /dev/full --frames 2"), 1);
+        EXPECT_NE(stderrText().find("cannot write /dev/full"), std::string::npos) << stderrText();
+        EXPECT_TRUE(std::filesystem::exists("/dev/full")); // not a file of its own to remove
+    }
+}
+
+TEST_F(VexoSynthToolTest, VideoMovesARangeFromItsLowToItsHighEnd) {
+    ASSERT_EQ(synth("--type ean13 --digits 400638133393 --video m.y4m --frames 3 --size 160x120 "
+                    "--offset-x -40:40 --rotate -5:5"),
+              0)
+        << stderrText();
+    const std::vector<std::string> frames = videoFrames(readFile(dir_ / "m.y4m"), 160, 120);
+    ASSERT_EQ(frames.size(), 3u);
+    synth::RenderSettings settings;
+    settings.width = 160;
+    settings.height = 120;
+    for (int k = 0; k < 3; ++k) {
+        settings.offsetX = -40.0 + 40.0 * k;
+        settings.rotation = -5.0 + 5.0 * k;
+        EXPECT_EQ(lumaOf(frames[k], 160, 120), rendered(settings, 1 + k)) << k;
+    }
+    EXPECT_NE(lumaOf(frames[0], 160, 120), lumaOf(frames[2], 160, 120));
 }
 
 TEST_F(VexoSynthToolTest, BatchWritesFramesReadingsAndAnIndexThatRendersThemAgain) {
