@@ -2,7 +2,7 @@
 // frames with vexo::Reader and times each as the page times the module, so
 // that the two columns of its table are measured alike.
 //
-//   bench_web_native WIDTH HEIGHT FORMAT ALGORITHM FILE...
+//   web_native_read WIDTH HEIGHT FORMAT ALGORITHM FILE...
 //
 // FORMAT is grey, rgb or rgba (the files hold packed rows of it), ALGORITHM
 // scanline, hybrid or hmm. For each file one line: the file, the mean time of
@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     const int height = argc > 2 ? std::atoi(argv[2]) : 0;
     if (argc < 6 || width <= 0 || height <= 0 || !parseFormat(argv[3], format) ||
         !parseAlgorithm(argv[4], options.algorithm)) {
-        std::cerr << "usage: bench_web_native WIDTH HEIGHT grey|rgb|rgba scanline|hybrid|hmm FILE...\n";
+        std::cerr << "usage: web_native_read WIDTH HEIGHT grey|rgb|rgba scanline|hybrid|hmm FILE...\n";
         return 2;
     }
     try {
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
             std::ifstream in(argv[i], std::ios::binary);
             const std::vector<char> pixels((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             if (!in.is_open() || pixels.size() != size) {
-                std::cerr << "bench_web_native: " << argv[i] << " does not hold " << size << " bytes\n";
+                std::cerr << "web_native_read: " << argv[i] << " does not hold " << size << " bytes\n";
                 return 1;
             }
             const vexo::ImageView frame(pixels.data(), pixels.size(), width, height, format);
@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
             std::printf("%s\t%.2f\t%s\n", argv[i], us, texts.c_str());
         }
     } catch (const std::exception& e) {
-        std::cerr << "bench_web_native: " << e.what() << "\n";
+        std::cerr << "web_native_read: " << e.what() << "\n";
         return 1;
     }
     return 0;

@@ -40,21 +40,13 @@ const sets = [
   { name: 'blurred (1.1 modules)', args: ['--blur', '1.1'] },
 ];
 
-// build/bin/bench_web_native when CMake built it, else compiled here against
-// the shared library of build/.
-async function nativeReader(tmp) {
-  const built = path.join(buildDir, 'bin', 'bench_web_native');
+// build/bin/web_native_read, built by CMake in build/ when missing.
+async function nativeReader() {
+  const built = path.join(buildDir, 'bin', 'web_native_read');
   if (existsSync(built)) return built;
-  const library = path.join(buildDir, 'lib', 'libVexoBarcodeDecoder.so');
-  if (!existsSync(library)) {
-    if (!existsSync(path.join(buildDir, 'CMakeCache.txt'))) throw new Error(`no ${library}: run ./vexo build first`);
-    await output('cmake', ['--build', buildDir, '--target', 'VexoBarcodeDecoder', '-j', String(os.availableParallelism())]);
-  }
-  const program = path.join(tmp, 'bench_web_native');
-  await output(process.env.CXX || 'c++', ['-O2', '-std=c++17', '-I', path.join(rootDir, 'src'),
-    path.join(rootDir, 'bench', 'web', 'native_read.cpp'), '-o', program,
-    '-L', path.dirname(library), '-lVexoBarcodeDecoder', `-Wl,-rpath,${path.dirname(library)}`]);
-  return program;
+  if (!existsSync(path.join(buildDir, 'CMakeCache.txt'))) throw new Error(`no ${built}: run ./vexo build first`);
+  await output('cmake', ['--build', buildDir, '--target', 'web_native_read', '-j', String(os.availableParallelism())]);
+  return built;
 }
 
 // The set's frames rendered, decoded to RGBA files; each with its reading.
@@ -129,7 +121,7 @@ async function main() {
   try {
     // One after the other: each may build in build/.
     const synth = await nativeTool('vexo-synth');
-    const program = await nativeReader(tmp);
+    const program = await nativeReader();
     const lists = [];
     for (const [i, set] of sets.entries()) lists.push(await renderSet(synth, set, path.join(tmp, `set${i}`), Number(opts.seed) + i));
 
