@@ -458,13 +458,13 @@ bool BarcodeScanner::State::readBand(const BandGeometry& g, float curvature, con
         distrusted = true;
         return false;
     }
-    // A scan-line reading of a short symbol must also fit the band's centre
-    // rows as a whole, better than every number a digit or two away: in
-    // printed bars without a symbol such readings fit poorly, or a rival as
-    // well.
-    if (isShort(type) && !result.usedWholeImageWidth && result.hasBounds &&
-        !sharpSymbol.fits(hmmRows, g.width, g.width, result)) {
-        distrusted = true;
+    // A scan-line reading must also fit the band's centre rows as a whole,
+    // better than every number a digit or two away: in printed bars without
+    // a symbol short readings fit poorly, or a rival as well, and a blurred
+    // symbol of large modules can read two digits wrong on two bands. A
+    // short symbol's misfit ends the region, a long one's only the band.
+    if (!result.usedWholeImageWidth && result.hasBounds && !sharpSymbol.fits(hmmRows, g.width, g.width, result)) {
+        distrusted = isShort(type);
         return false;
     }
     if (isShort(type) && &reader == &lineFacade && !checks.edgesAgree(band, g, result.barcode) &&

@@ -58,7 +58,8 @@ bool WholeSymbolCheck::fits(const unsigned char* rows, std::size_t stride, uint3
     if (!verify::profileOfRows(rows, stride, width, hmmSignalRows, profile_)) return false;
     const double left = double(reading.leftPos) * width, right = double(reading.rightPos) * width;
     const BCTypes type = verify::readingType(reading.bcType, reading.barcode);
-    verdict_ = verifier_.verify(profile_, type, {reading.barcode}, left, right);
+    numbers_.assign(1, reading.barcode);
+    verdict_ = verifier_.verify(profile_, type, numbers_, left, right);
     return verdict_.accepted && verdict_.number == reading.barcode;
 }
 

@@ -50,10 +50,16 @@ double normalCdf(double z) {
     return interpolate(normalTable<false>(), z, 1.0);
 }
 
-EdgeResponse::EdgeResponse(double sigma, double radius)
-    : requestedSigma_(sigma), requestedRadius_(radius),
-      sigma_(std::isfinite(sigma) ? std::clamp(sigma, 0.25, 6.0) : 1.0),
-      radius_(std::isfinite(radius) ? std::clamp(radius, 0.0, 6.0) : 0.0) {
+EdgeResponse::EdgeResponse(double sigma, double radius) {
+    reset(sigma, radius);
+}
+
+void EdgeResponse::reset(double sigma, double radius) {
+    requestedSigma_ = sigma, requestedRadius_ = radius;
+    sigma_ = std::isfinite(sigma) ? std::clamp(sigma, 0.25, 6.0) : 1.0;
+    radius_ = std::isfinite(radius) ? std::clamp(radius, 0.0, 6.0) : 0.0;
+    bySigma_.clear();
+    byRadius_.clear();
     half_ = int(std::ceil(radius_ * kSteps)) + int(std::ceil(kGaussReach * sigma_ * kSteps));
     reach_ = double(half_) / kSteps;
     // The disk seen along a line weighs offsets R s by the semicircle

@@ -12,6 +12,8 @@ class EdgeResponse {
 public:
     // Sigma at least 0.25 and radius at least 0 (clamped); both at most 6.
     EdgeResponse(double sigma, double radius);
+    // The response of another blur, in this one's storage.
+    void reset(double sigma, double radius);
 
     // The mass left of `d`: 0 far left, 1 far right.
     double operator()(double d) const { return at(table_, d, 1.0); }
@@ -56,8 +58,8 @@ private:
         return t[i] + f * (t[i + 1] - t[i]);
     }
 
-    double requestedSigma_, requestedRadius_;
-    double sigma_, radius_, reach_;
+    double requestedSigma_ = 0.0, requestedRadius_ = 0.0;
+    double sigma_ = 1.0, radius_ = 0.0, reach_ = 0.0;
     int half_ = 0;
     // The quadrature's offsets R s_k and weights over the disk.
     std::vector<double> nodes_, weights_;

@@ -13,5 +13,7 @@ namespace vexo::verify {
 // differ from `number` in one or two of its digits, in a fixed order.
 // `number` itself need not be valid; nothing for a malformed one.
 std::vector<std::string> nearbyNumbers(BCTypes type, const std::string& number);
+// The same into `out`, emptied first.
+void nearbyNumbers(BCTypes type, const std::string& number, std::vector<std::string>& out);
 
 } // namespace vexo::verify

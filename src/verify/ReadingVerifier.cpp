@@ -30,15 +30,14 @@ constexpr double kContrastOverRange = 1.5;
 
 // The first modules of a symbol's characters, by its length in modules:
 // EAN-13 and UPC-A, EAN-8, UPC-E.
-std::vector<int> characterStartsOf(int modules) {
-    std::vector<int> starts;
+void characterStartsOf(int modules, std::vector<int>& starts) {
+    starts.clear();
     const auto run = [&](int first, int count) {
         for (int k = 0; k < count; ++k) starts.push_back(first + 7 * k);
     };
     if (modules == 95) run(3, 6), run(50, 6);
     if (modules == 67) run(3, 4), run(36, 4);
     if (modules == 51) run(3, 6);
-    return starts;
 }
 
 // The seven modules of the character from module `start`, the first in the
@@ -119,7 +118,7 @@ void ReadingVerifier::keepSums(const Profile& profile, const SymbolFit& fit) {
     for (std::size_t i = 0; i < window_.size(); ++i)
         modulesAt_[i] = moduleAt(fit.geometry, double(window_.first + i) + 0.5);
     // Each character's samples: those its bars' blurred light reaches.
-    characterStarts_ = characterStartsOf(pattern_.modules);
+    characterStartsOf(pattern_.modules, characterStarts_);
     const Geometry& g = fit.geometry;
     const double reach = fitter_.edgeResponse(g.sigma, g.radius).reach() + std::fabs(g.growth) + 1.0;
     characterFirst_.assign(characterStarts_.size(), 0);
@@ -153,7 +152,8 @@ const std::vector<double>& ReadingVerifier::characterDarkness(std::size_t c, uns
     std::vector<double>& d = characterCache_[c * 128 + bits];
     if (!d.empty() || characterLast_[c] <= characterFirst_[c]) return d;
     // The character's bars alone, where its blurred light reaches.
-    SymbolPattern one;
+    SymbolPattern& one = characterPattern_;
+    one.edges.clear();
     const int start = characterStarts_[c];
     for (int m = 0; m < 7; ++m) {
         const bool bar = (bits >> (6 - m)) & 1u, before = m > 0 && ((bits >> (7 - m)) & 1u);
@@ -226,15 +226,17 @@ double ReadingVerifier::rivalSse(const Profile& profile, const SymbolPattern& ri
     return std::max(0.0, sumYY_ - (x[0] * b[0] + x[1] * b[1] + x[2] * b[2] + x[3] * b[3]));
 }
 
-std::vector<std::pair<double, std::string>>
+const std::vector<std::pair<double, std::string>>&
 ReadingVerifier::rankRivals(const Profile& profile, BCTypes type, const std::string& number,
                             const std::vector<std::string>& candidates, const SymbolFit& fit) {
     keepSums(profile, fit);
-    std::vector<std::string> rivals = nearbyNumbers(type, number);
+    std::vector<std::string>& rivals = rivals_;
+    nearbyNumbers(type, number, rivals);
     for (const std::string& c : candidates)
         if (c != number && std::find(rivals.begin(), rivals.end(), c) == rivals.end()) rivals.push_back(c);
     // Every rival with the reading's levels; the closest with their own.
-    std::vector<std::pair<double, std::string>> ranked;
+    std::vector<std::pair<double, std::string>>& ranked = ranked_;
+    ranked.clear();
     for (std::string& r : rivals) {
         if (!symbolPattern(type, r, rivalPattern_)) continue;
         ranked.emplace_back(rivalSse(profile, rivalPattern_, fit, false), std::move(r));
@@ -297,9 +299,9 @@ Verdict ReadingVerifier::verify(const Profile& profile, BCTypes type,
     // The numbers a digit or two away, at the reading's geometry: one that
     // fits better is fitted itself and taken when it still does, up to
     // `climbs` times.
-    std::vector<std::pair<double, std::string>> ranked;
+    std::vector<std::pair<double, std::string>>& ranked = ranked_;
     for (int climb = 0;; ++climb) {
-        ranked = rankRivals(profile, type, v.number, candidates, v.fit);
+        rankRivals(profile, type, v.number, candidates, v.fit);
         if (climb == options_.climbs || ranked.empty() || !(ranked.front().first < v.fit.sse)) break;
         symbolPattern(type, ranked.front().second, rivalPattern_);
         const SymbolFit f =

@@ -111,14 +111,19 @@ private:
     bool readableBlur(const SymbolFit& fit) const;
     // The nearby numbers of `number` and the other candidates, by their
     // squared residual at `fit`'s geometry, closest first.
-    std::vector<std::pair<double, std::string>> rankRivals(const Profile& profile, BCTypes type,
-                                                           const std::string& number,
-                                                           const std::vector<std::string>& candidates,
-                                                           const SymbolFit& fit);
+    // (Kept in ranked_, which the returned reference names.)
+    const std::vector<std::pair<double, std::string>>& rankRivals(const Profile& profile, BCTypes type,
+                                                                  const std::string& number,
+                                                                  const std::vector<std::string>& candidates,
+                                                                  const SymbolFit& fit);
 
     VerifierOptions options_;
     SymbolFitter fitter_;
-    SymbolPattern pattern_, rivalPattern_;
+    // Every buffer is kept from one verdict to the next, so that checking
+    // bands of one kind allocates nothing after the first.
+    SymbolPattern pattern_, rivalPattern_, characterPattern_;
+    std::vector<std::string> rivals_;
+    std::vector<std::pair<double, std::string>> ranked_;
     Window window_;
     // The reading's fit as sums over the window: of the level basis'
     // products, of basis times value, of values squared; and its darkness.

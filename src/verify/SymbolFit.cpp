@@ -117,9 +117,15 @@ const EdgeResponse& SymbolFitter::responseFor(double sigma, double radius) {
     for (const EdgeResponse& e : responses_)
         if (e.requestedSigma() == sigma && e.requestedRadius() == radius) return e;
     constexpr std::size_t kKept = 4;
-    if (responses_.size() == kKept) responses_.erase(responses_.begin());
-    responses_.emplace_back(sigma, radius);
-    return responses_.back();
+    if (responses_.size() < kKept) {
+        responses_.emplace_back(sigma, radius);
+        return responses_.back();
+    }
+    // The oldest rebuilt in its own storage.
+    EdgeResponse& oldest = responses_[nextResponse_];
+    nextResponse_ = (nextResponse_ + 1) % kKept;
+    oldest.reset(sigma, radius);
+    return oldest;
 }
 
 SymbolFit SymbolFitter::evaluate(const std::vector<float>& profile, const Window& window,

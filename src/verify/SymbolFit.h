@@ -79,6 +79,7 @@ private:
 
     std::vector<double> darkness_;
     std::vector<EdgeResponse> responses_;
+    std::size_t nextResponse_ = 0; // the oldest of responses_, once all are made
     std::vector<double> r0_;
     std::vector<double> jacobian_;
 };

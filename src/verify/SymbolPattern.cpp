@@ -36,9 +36,10 @@ std::size_t numberLength(BCTypes type) {
 
 namespace {
 
-// Lays modules out one after another, 1 for a bar.
+// Lays modules out one after another, 1 for a bar, into a pattern's own
+// storage (a pattern refilled keeps its capacity).
 struct ModuleRun {
-    std::vector<uint8_t> modules;
+    std::vector<uint8_t>& modules;
     template <typename Range>
     void put(const Range& r) {
         modules.insert(modules.end(), std::begin(r), std::end(r));
@@ -92,7 +93,7 @@ bool symbolPattern(BCTypes type, const std::string& number, SymbolPattern& out) 
     out.bars.clear();
     out.modules = 0;
     if (!isValidNumber(type, number)) return false;
-    ModuleRun run;
+    ModuleRun run{out.bars};
     if (type == BCT_UPCE)
         layOutUpce(number, run);
     else if (type == BCT_EAN8)
@@ -106,7 +107,6 @@ bool symbolPattern(BCTypes type, const std::string& number, SymbolPattern& out) 
     }
     if (!m.empty() && m.back()) out.edges.push_back(float(m.size()));
     out.modules = int(m.size());
-    out.bars = m;
     return true;
 }
 

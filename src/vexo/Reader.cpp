@@ -191,10 +191,9 @@ void Reader::State::readPlain(const KiroImageViewConst<unsigned char>* grey,
         (!secondBandAgrees(decodeAt, result, rowOffset, height, second) ||
          !rowsFit(wholeSymbol, grey, colour, hmmFirstRow(height, rowOffset))))
         return;
-    // A scan-line reading of a short symbol must fit the band's centre rows
-    // as a whole too.
-    const bool shortSymbol = result.bcType == BCT_EAN8 || result.bcType == BCT_UPCE;
-    if (!result.usedWholeImageWidth && shortSymbol && result.hasBounds &&
+    // A scan-line reading must fit the band's centre rows as a whole too: a
+    // blurred symbol of large modules can read two digits wrong.
+    if (!result.usedWholeImageWidth && result.hasBounds &&
         !rowsFit(sharpSymbol, grey, colour, hmmFirstRow(height, rowOffset)))
         return;
     Barcode b = validBarcode(result.bcType, result.barcode, result.probability, result.usedWholeImageWidth);

@@ -378,6 +378,17 @@ TEST_F(DecodeTool, TheScanReadsATurnedFrame) {
     EXPECT_EQ(turned.out, upsideDown + ": " + ean13 + " (EAN-13)\n");
 }
 
+TEST_F(DecodeTool, TheScanReadsNoWrongNumberFromABlurredCameraFrame) {
+    // A frame of Chromium's fake camera showing a rendered UPC-A blurred by
+    // 1.2 modules at 4 px a module (its luminance): two bands of the
+    // scan-line decoder read 036000697452 on it, two digits wrong, a number
+    // the whole symbol fits worse than the printed one.
+    const std::string frame = std::string(VEXO_SOURCE_DIR) + "/tests/tools/data/blurred-upca-camera.png";
+    const RunResult run = decode({frame});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, frame + ": 036000291452 (UPC-A)\n");
+}
+
 TEST_F(DecodeTool, PassesTypeCurvatureAndCropToTheDecoder) {
     synth::RenderSettings curved;
     curved.curvature = 90.0;
