@@ -18,6 +18,7 @@
 
 #include "api/CpuFeatures.h"
 #include "api/VexoBarcodeDecoder.h"
+#include "api/jni/JavaChars.h"
 #include "image/KiroImageView.h"
 #include "symbology/BCTypes.h"
 #include "symbology/DecodeResult.h"
@@ -28,6 +29,8 @@
 #include <vector>
 
 namespace {
+
+using vexo::jni::JavaChars;
 
 VexoBarcodeDecoder* decoderOf(jlong handle) {
     return reinterpret_cast<VexoBarcodeDecoder*>(static_cast<intptr_t>(handle));
@@ -40,29 +43,6 @@ jlong handleOf(VexoBarcodeDecoder* decoder) {
 jboolean javaBool(bool value) {
     return value ? JNI_TRUE : JNI_FALSE;
 }
-
-// The modified UTF-8 characters of a Java string for as long as this object
-// lives. A null string reads as the empty string.
-class JavaChars {
-public:
-    JavaChars(JNIEnv* env, jstring string)
-        : env_(env), string_(string), chars_(string ? env->GetStringUTFChars(string, nullptr) : nullptr) {}
-    JavaChars(const JavaChars&) = delete;
-    JavaChars& operator=(const JavaChars&) = delete;
-    ~JavaChars() {
-        if (chars_) env_->ReleaseStringUTFChars(string_, chars_);
-    }
-
-    // The string exists but its characters could not be had (an
-    // OutOfMemoryError is pending).
-    bool failed() const { return string_ && !chars_; }
-    const char* get() const { return chars_ ? chars_ : ""; }
-
-private:
-    JNIEnv* env_;
-    jstring string_;
-    const char* chars_;
-};
 
 jlong startup(JNIEnv* env, DecodeAlgorithm algorithm, jstring templatePath, jstring blurPath) {
     // After a failed GetStringUTFChars an OutOfMemoryError is pending, and
