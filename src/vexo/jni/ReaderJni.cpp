@@ -192,8 +192,14 @@ jobjectArray finish(JNIEnv* env, ReaderState& state, bool read, const std::strin
     return toJava(env, state.found, width, height, turned ? 0 : rotation);
 }
 
-bool validRotation(jint rotation) {
-    return rotation == 0 || rotation == 90 || rotation == 180 || rotation == 270;
+// The reader of a read call, or null with an IllegalArgumentException
+// pending when the call cannot be made.
+ReaderState* stateFor(JNIEnv* env, jlong handle, jobject plane, jint rotation) {
+    ReaderState* state = stateOf(handle);
+    const bool turn = rotation == 0 || rotation == 90 || rotation == 180 || rotation == 270;
+    if (state && plane && turn) return state;
+    throwIllegalArgument(env, "VexoReader: a closed reader, no plane or a rotation not 0, 90, 180 or 270");
+    return nullptr;
 }
 
 } // namespace
@@ -246,12 +252,8 @@ JNIEXPORT void JNICALL Java_com_lumivor_android_contscan_library_impl_VexoReader
 JNIEXPORT jobjectArray JNICALL Java_com_lumivor_android_contscan_library_impl_VexoReader_nativeReadBuffer(
     JNIEnv* env, jclass, jlong handle, jobject buffer, jint offset, jint width, jint height, jint rowStride,
     jint rotation) {
-    ReaderState* state = stateOf(handle);
-    if (!state || !buffer || !validRotation(rotation)) {
-        throwIllegalArgument(env,
-                             "VexoReader: a closed reader, no buffer or a rotation not 0, 90, 180 or 270");
-        return nullptr;
-    }
+    ReaderState* state = stateFor(env, handle, buffer, rotation);
+    if (!state) return nullptr;
     auto* address = static_cast<std::uint8_t*>(env->GetDirectBufferAddress(buffer));
     const jlong capacity = env->GetDirectBufferCapacity(buffer);
     if (!address || capacity < 0 || offset < 0 || offset > capacity) {
@@ -267,12 +269,8 @@ JNIEXPORT jobjectArray JNICALL Java_com_lumivor_android_contscan_library_impl_Ve
 JNIEXPORT jobjectArray JNICALL Java_com_lumivor_android_contscan_library_impl_VexoReader_nativeReadArray(
     JNIEnv* env, jclass, jlong handle, jbyteArray array, jint offset, jint width, jint height, jint rowStride,
     jint rotation) {
-    ReaderState* state = stateOf(handle);
-    if (!state || !array || !validRotation(rotation)) {
-        throwIllegalArgument(env,
-                             "VexoReader: a closed reader, no array or a rotation not 0, 90, 180 or 270");
-        return nullptr;
-    }
+    ReaderState* state = stateFor(env, handle, array, rotation);
+    if (!state) return nullptr;
     const jsize length = env->GetArrayLength(array);
     if (offset < 0 || offset > length) {
         throwIllegalArgument(env, "VexoReader: an offset outside the array");
