@@ -2,9 +2,9 @@
 // com.lumivor.android.contscan.library.impl.VexoReader: a vexo::Reader behind
 // a handle (the address of its state, 0 for none).
 //
-// A camera's luminance plane is read where it lies: a direct ByteBuffer
-// through its address, a byte[] through the JVM's critical access (no copy
-// on the JVMs that pin arrays). The reader takes the plane as the sensor
+// A camera's luminance plane in a direct ByteBuffer is read where it lies,
+// through its address; a byte[] is copied into a buffer the reader keeps
+// (reading frames of one size allocates nothing). The reader takes the plane as the sensor
 // gives it, with its row stride, and the barcodes' points are turned into
 // the upright frame afterwards; only the plain mode, whose band crosses the
 // upright frame's centre row, reads a turned copy.
@@ -33,6 +33,7 @@ using vexo::jni::JavaChars;
 struct ReaderState {
     explicit ReaderState(const vexo::ReaderOptions& options) : reader(options) {}
     vexo::Reader reader;
+    std::vector<std::uint8_t> plane;   // a byte[]'s plane, copied
     std::vector<std::uint8_t> upright; // plain mode: the turned plane
     std::vector<vexo::Barcode> found;
 };
@@ -150,9 +151,8 @@ jobjectArray toJava(JNIEnv* env, const std::vector<vexo::Barcode>& found, int wi
     return out;
 }
 
-// Reads the plane into state.found; false with a Java exception pending
-// when it cannot be read. No JNI function is called here, so that a
-// critically held array may be read.
+// Reads the plane into state.found; false, with `error` saying why (empty
+// for no memory), when it cannot be read.
 bool readPlane(ReaderState& state, const std::uint8_t* data, std::size_t size, int width, int height,
                int stride, int rotation, std::string& error) {
     try {
@@ -271,17 +271,26 @@ JNIEXPORT jobjectArray JNICALL Java_com_lumivor_android_contscan_library_impl_Ve
     jint rotation) {
     ReaderState* state = stateFor(env, handle, array, rotation);
     if (!state) return nullptr;
+    // The plane is copied into the reader's own buffer rather than held
+    // critically: a critical hold would stop the collector for the whole
+    // decode (milliseconds on a blurred frame).
     const jsize length = env->GetArrayLength(array);
-    if (offset < 0 || offset > length) {
-        throwIllegalArgument(env, "VexoReader: an offset outside the array");
+    const long long needed = (long long)rowStride * (height - 1LL) + width;
+    if (offset < 0 || offset > length || width < 1 || height < 1 || rowStride < width ||
+        needed > (long long)length - offset) {
+        throwIllegalArgument(env, "VexoReader: the array is too small for the plane, or its sizes are wrong");
         return nullptr;
     }
-    void* elements = env->GetPrimitiveArrayCritical(array, nullptr);
-    if (!elements) return nullptr; // an OutOfMemoryError is pending
     std::string error;
-    const bool read = readPlane(*state, static_cast<std::uint8_t*>(elements) + offset,
-                                std::size_t(length - offset), width, height, rowStride, rotation, error);
-    env->ReleasePrimitiveArrayCritical(array, elements, JNI_ABORT);
+    bool read = false;
+    try {
+        state->plane.resize(std::size_t(needed));
+        env->GetByteArrayRegion(array, offset, jsize(needed), reinterpret_cast<jbyte*>(state->plane.data()));
+        read = readPlane(*state, state->plane.data(), state->plane.size(), width, height, rowStride, rotation,
+                         error);
+    } catch (const std::bad_alloc&) {
+        error.clear();
+    }
     return finish(env, *state, read, error, width, height, rotation);
 }
 

@@ -61,7 +61,11 @@ public final class Barcode {
      */
     public float[] corners() { return corners == null ? null : corners.clone(); }
 
-    /** The start of the first bar and the end of the last along the line read: x0, y0, x1, y1. */
+    /**
+     * The start of the first bar and the end of the last along the line read:
+     * x0, y0, x1, y1; all 0 for a plain-mode reading whose extent was not
+     * measured.
+     */
     public float[] line() { return line.clone(); }
 
     @Override

@@ -18,7 +18,7 @@ import java.util.List;
  * </pre>
  *
  * A direct buffer is read where it lies, without a copy; its bytes from its
- * position on are the plane. The barcodes' points are given in the upright
+ * position on are the plane. An array is copied into the reader's buffer. The barcodes' points are given in the upright
  * frame, the plane turned rotationDegrees clockwise (CameraX's
  * ImageInfo.getRotationDegrees()). A reader serves one call at a time (calls
  * from several threads wait for each other); give each thread its own for
@@ -53,7 +53,8 @@ public final class VexoReader implements AutoCloseable {
      * The valid barcodes of a luminance plane, strongest first.
      *
      * @param luminance the plane, one byte a pixel, from its position on; a
-     *     direct buffer is read in place, a heap buffer through its array
+     *     direct buffer is read in place, a heap buffer through its array (a
+     *     read-only heap buffer, whose array is hidden, is refused)
      * @param rowStride bytes from one row to the next (at least width); the
      *     last row needs only width bytes
      * @param rotationDegrees 0, 90, 180 or 270: how far the plane turns
@@ -77,7 +78,11 @@ public final class VexoReader implements AutoCloseable {
                                        rotationDegrees));
     }
 
-    /** The same for a plane in an array, from its first byte. */
+    /**
+     * The same for a plane in an array, from its first byte. The array is
+     * copied into a buffer the reader keeps (so that no collection waits on
+     * the decode); a direct buffer needs no copy.
+     */
     public synchronized List<Barcode> read(byte[] luminance, int width, int height, int rowStride,
                                            int rotationDegrees) {
         checkOpen();
