@@ -12,6 +12,7 @@
 #include "scan/ReadingBox.h"
 #include "scan/ReadingChecks.h"
 #include "scan/SecondBand.h"
+#include "scan/UprightFrame.h"
 #include "scan/WholeSymbolCheck.h"
 #include "symbology/DecodeResult.h"
 
@@ -104,6 +105,9 @@ struct BarcodeScanner::State {
     // pipeline). A scan-line reading there is left to the bands, which cross
     // the same row.
     bool readPlain(const KiroImageViewConst<unsigned char>& frame, const ScanSettings& settings, float curvature);
+    // readPlain of the frame as it stands upright (settings.rotation).
+    bool readPlainUpright(const KiroImageViewConst<unsigned char>& frame, const ScanSettings& settings,
+                          float curvature);
     // The facade's band along the frame's rows about its centre row.
     static BandGeometry plainBand(const KiroImageViewConst<unsigned char>& frame);
     // The plain decode of the band `rowOffset` rows from the centre row; true
@@ -152,6 +156,8 @@ struct BarcodeScanner::State {
 
     std::vector<unsigned char> gray; // a colour frame's luminance
     std::vector<unsigned char> band; // the band being read
+    std::vector<unsigned char> uprightPixels; // the frame turned upright
+    std::vector<BarRegion> uprightLocated;    // the located regions in it
     ExtentScratch extent;
     std::vector<BarRegion> located; // the locator's regions...
     std::vector<BarRegion> regions; // ...and the whole frame after them
@@ -198,7 +204,7 @@ void BarcodeScanner::State::scanGray(const KiroImageViewConst<unsigned char>& fr
     const Pass blurred{&facade, flat, hmmBandSpread, std::size(hmmBandSpread), frameHmmBandSpread,
                        std::size(frameHmmBandSpread), hmmRegions};
     if (readPass(frame, settings, flatLines) || !found.empty()) return;
-    if (readPlain(frame, settings, flat)) return;
+    if (readPlainUpright(frame, settings, flat)) return;
     if (settings.curvature < 0.0f && (readPass(frame, settings, curvedLines) || !found.empty())) return;
     if (!blurAware) return;
     // The HMM pass confirms its readings among themselves: the hybrid
@@ -287,6 +293,28 @@ bool BarcodeScanner::State::readPass(const KiroImageViewConst<unsigned char>& fr
         if (readBands(frame, i, margin, settings, pass, whole) && !settings.all) return true;
     }
     return false;
+}
+
+bool BarcodeScanner::State::readPlainUpright(const KiroImageViewConst<unsigned char>& frame,
+                                             const ScanSettings& settings, float curvature)
+{
+    const int rotation = isQuarterTurn(settings.rotation) ? settings.rotation : 0;
+    if (rotation == 0 || !blurAware) return readPlain(frame, settings, curvature);
+    // The plain decode of the turned frame, with the located regions turned
+    // too (a reading's box takes the height of the region it lies in); what
+    // it finds is carried back into the frame.
+    const KiroImageViewConst<unsigned char> upright = turnUpright(frame, rotation, uprightPixels);
+    const std::size_t foundBefore = found.size(), bandsBefore = bands.size();
+    uprightLocated.clear();
+    for (const BarRegion& r : located) uprightLocated.push_back(toUpright(r, frame.width, frame.height, rotation));
+    std::swap(located, uprightLocated);
+    const bool read = readPlain(upright, settings, curvature);
+    std::swap(located, uprightLocated);
+    const auto back = [&](ScanPoint& p) { fromUpright(p.x, p.y, frame.width, frame.height, rotation, p.x, p.y); };
+    for (std::size_t i = foundBefore; i < found.size(); ++i)
+        for (ScanPoint& p : found[i].corners) back(p);
+    for (std::size_t i = bandsBefore; i < bands.size(); ++i) back(bands[i].from), back(bands[i].to);
+    return read;
 }
 
 bool BarcodeScanner::State::readPlain(const KiroImageViewConst<unsigned char>& frame, const ScanSettings& settings,

@@ -63,6 +63,11 @@ struct ScanSettings {
     // value also tries every curvature on regions that flat bands do not read.
     float curvature = 0.0f;
     bool all = false; // every barcode of the frame, not only the first one
+    // Degrees the frame turns clockwise to stand upright (0, 90, 180 or 270;
+    // others count as 0): the plain band, which the HMM decoder reads for a
+    // blurred frame, crosses the upright frame's centre row. Points stay in
+    // the frame as given.
+    int rotation = 0;
 };
 
 // A band that the scan decoded, from its first sample to its last along

@@ -5,6 +5,7 @@
 #include "scan/EdgeLineScan.h"
 #include "scan/Luminance.h"
 #include "scan/SecondBand.h"
+#include "scan/UprightFrame.h"
 #include "scan/WholeSymbolCheck.h"
 
 #include <cmath>
@@ -99,6 +100,9 @@ struct Reader::State {
     WholeSymbolCheck sharpSymbol{sharpBandOptions()};
     WholeSymbolCheck candidates{candidateOptions()};
     std::vector<unsigned char> hmmRows; // a colour frame's rows the HMM decoder read, as grey
+    // Plain mode: a turned frame as it stands upright.
+    std::vector<unsigned char> uprightGrey;
+    std::vector<KiroRGB> uprightColour;
     std::vector<Barcode> found;
 
     explicit State(const ReaderOptions& o) : options(o) {}
@@ -124,7 +128,12 @@ struct Reader::State {
     // from `first` on as a whole symbol, by `check`.
     bool rowsFit(WholeSymbolCheck& check, const KiroImageViewConst<unsigned char>* grey,
                  const KiroImageViewConst<KiroRGB>* colour, int first);
-    void readScan(const KiroImageViewConst<unsigned char>* grey, const KiroImageViewConst<KiroRGB>* colour);
+    void readScan(const KiroImageViewConst<unsigned char>* grey, const KiroImageViewConst<KiroRGB>* colour,
+                  int rotation);
+    // Plain mode on the frame turned `rotation` degrees to stand upright, the
+    // readings' points carried back into the frame.
+    void readPlainTurned(const KiroImageViewConst<unsigned char>* grey, const KiroImageViewConst<KiroRGB>* colour,
+                         int rotation);
     KiroImageViewConst<KiroRGB> colourOf(const ImageView& frame);
 };
 
@@ -285,9 +294,28 @@ bool Reader::State::readPlainRows(const KiroImageViewConst<unsigned char>* grey,
     return false;
 }
 
+void Reader::State::readPlainTurned(const KiroImageViewConst<unsigned char>* grey,
+                                    const KiroImageViewConst<KiroRGB>* colour, int rotation) {
+    const uint32_t w = grey ? grey->width : colour->width, h = grey ? grey->height : colour->height;
+    if (grey) {
+        const KiroImageViewConst<unsigned char> upright = turnUpright(*grey, rotation, uprightGrey);
+        readPlain(&upright, nullptr, int(upright.width), int(upright.height));
+    } else {
+        const KiroImageViewConst<KiroRGB> upright = turnUpright(*colour, rotation, uprightColour);
+        readPlain(nullptr, &upright, int(upright.width), int(upright.height));
+    }
+    // A reading whose extent was not measured keeps its zero line.
+    for (Barcode& b : found) {
+        if (b.start.x == b.end.x && b.start.y == b.end.y) continue;
+        fromUpright(b.start.x, b.start.y, w, h, rotation, b.start.x, b.start.y);
+        fromUpright(b.end.x, b.end.y, w, h, rotation, b.end.x, b.end.y);
+    }
+}
+
 void Reader::State::readScan(const KiroImageViewConst<unsigned char>* grey,
-                             const KiroImageViewConst<KiroRGB>* colour) {
+                             const KiroImageViewConst<KiroRGB>* colour, int rotation) {
     ScanSettings settings;
+    settings.rotation = rotation;
     settings.expected = expectedType(options);
     settings.curvature = options.curvature;
     settings.all = true;
@@ -314,7 +342,12 @@ const ReaderOptions& Reader::options() const {
     return state ? state->options : none;
 }
 
-std::vector<Barcode> Reader::read(const ImageView& frame) {
+std::vector<Barcode> Reader::read(const ImageView& frame) { return read(frame, 0); }
+
+std::vector<Barcode> Reader::read(const ImageView& frame, int rotationDegrees) {
+    if (!isQuarterTurn(rotationDegrees))
+        throw std::invalid_argument("vexo::Reader: a rotation of " + std::to_string(rotationDegrees) +
+                                    " degrees (0, 90, 180 or 270)");
     if (!state) return {};
     State& s = *state;
     s.found.clear();
@@ -326,10 +359,12 @@ std::vector<Barcode> Reader::read(const ImageView& frame) {
         grey = KiroImageViewConst<unsigned char>(w, h, uint32_t(frame.rowStride()), frame.data());
     else
         colour = s.colourOf(frame);
-    if (s.facade)
+    if (s.facade && rotationDegrees != 0)
+        s.readPlainTurned(isGrey ? &grey : nullptr, isGrey ? nullptr : &colour, rotationDegrees);
+    else if (s.facade)
         s.readPlain(isGrey ? &grey : nullptr, isGrey ? nullptr : &colour, frame.width(), frame.height());
     else
-        s.readScan(isGrey ? &grey : nullptr, isGrey ? nullptr : &colour);
+        s.readScan(isGrey ? &grey : nullptr, isGrey ? nullptr : &colour, rotationDegrees);
     return s.found;
 }
 

@@ -48,6 +48,12 @@ public:
     // strongest first; in plain mode at most one. Nothing is written to the
     // frame.
     std::vector<Barcode> read(const ImageView& frame);
+    // The same for a frame that turns `rotationDegrees` clockwise (0, 90, 180
+    // or 270) to stand upright, as a camera's sensor gives it: the plain band
+    // (all of plain mode, and the scan's band for a blurred frame) crosses the
+    // upright frame's centre row, read from a turned copy; the points stay in
+    // the frame as given. Throws std::invalid_argument for another rotation.
+    std::vector<Barcode> read(const ImageView& frame, int rotationDegrees);
 
     const ReaderOptions& options() const;
 

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <string>
 #include <utility>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -156,6 +157,42 @@ TEST(Reader, TheHybridDecoderReadsABlurredFrame) {
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].text, "4006381333931");
     EXPECT_TRUE(found[0].blurred);
+}
+
+// The grey plane turned a quarter turn anticlockwise, as a sensor held
+// upright gives a scene's frame that must turn 90 degrees clockwise.
+std::vector<unsigned char> sensorPlane(const std::vector<unsigned char>& grey, int width, int height) {
+    std::vector<unsigned char> out(grey.size());
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            out[std::size_t(width - 1 - x) * height + y] = grey[std::size_t(y) * width + x];
+    return out;
+}
+
+TEST(Reader, ABlurredFrameFromASensorTurnedAQuarterReadsWithItsRotation) {
+    // The HMM decoder reads the band across the upright centre row: told the
+    // rotation, the scan and the plain mode read that band of the turned
+    // plane, and give their points in the plane as it lies.
+    synth::RenderSettings settings;
+    settings.blur = 1.3;
+    const synth::Frame f = render(synth::SymbolType::EAN13, "4006381333931", settings);
+    const std::vector<unsigned char> plane = sensorPlane(pixelsIn(f, PixelFormat::Grey), f.width, f.height);
+    const ImageView turned(plane.data(), plane.size(), f.height, f.width, PixelFormat::Grey);
+    for (vexo::Mode mode : {vexo::Mode::Scan, vexo::Mode::Plain}) {
+        ReaderOptions o;
+        o.mode = mode;
+        Reader reader(o);
+        EXPECT_TRUE(reader.read(turned).empty()) << int(mode);
+        const auto found = reader.read(turned, 90);
+        ASSERT_EQ(found.size(), 1u) << int(mode);
+        EXPECT_EQ(found[0].text, "4006381333931");
+        // The symbol lies across the plane's columns: its line runs down them
+        // (the plain mode's HMM reading has no measured line).
+        if (mode == vexo::Mode::Plain) continue;
+        EXPECT_LT(std::abs(found[0].start.x - found[0].end.x), 2.0f);
+        EXPECT_GT(std::abs(found[0].end.y - found[0].start.y), 0.3f * f.width);
+    }
+    EXPECT_THROW(Reader(scanLine()).read(turned, 45), std::invalid_argument);
 }
 
 TEST(ImageView, ABufferTooSmallForItsLayoutIsRefused) {

@@ -4,10 +4,10 @@
 //
 // A camera's luminance plane in a direct ByteBuffer is read where it lies,
 // through its address; a byte[] is copied into a buffer the reader keeps
-// (reading frames of one size allocates nothing). The reader takes the plane as the sensor
-// gives it, with its row stride, and the barcodes' points are turned into
-// the upright frame afterwards; only the plain mode, whose band crosses the
-// upright frame's centre row, reads a turned copy.
+// (reading frames of one size allocates nothing). The reader takes the plane
+// as the sensor gives it, with its row stride and the rotation that stands it
+// upright (its plain band crosses the upright centre row), and the barcodes'
+// points are turned into the upright frame afterwards.
 //
 // VexoReader checks its arguments before the call; this side checks again,
 // so that no call reads outside the plane: a bad one is an
@@ -33,8 +33,7 @@ using vexo::jni::JavaChars;
 struct ReaderState {
     explicit ReaderState(const vexo::ReaderOptions& options) : reader(options) {}
     vexo::Reader reader;
-    std::vector<std::uint8_t> plane;   // a byte[]'s plane, copied
-    std::vector<std::uint8_t> upright; // plain mode: the turned plane
+    std::vector<std::uint8_t> plane; // a byte[]'s plane, copied
     std::vector<vexo::Barcode> found;
 };
 
@@ -86,23 +85,6 @@ vexo::Point upright(vexo::Point p, int width, int height, int rotation) {
     }
 }
 
-// The plane turned upright into `out` (packed rows).
-void turnUpright(const std::uint8_t* data, int width, int height, int stride, int rotation,
-                 std::vector<std::uint8_t>& out) {
-    out.resize(std::size_t(width) * std::size_t(height));
-    const int outWidth = rotation == 180 ? width : height;
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* row = data + std::ptrdiff_t(y) * stride;
-        for (int x = 0; x < width; ++x) {
-            int ux = x, uy = y;
-            if (rotation == 90) ux = height - 1 - y, uy = x;
-            if (rotation == 180) ux = width - 1 - x, uy = height - 1 - y;
-            if (rotation == 270) ux = y, uy = width - 1 - x;
-            out[std::size_t(uy) * std::size_t(outWidth) + std::size_t(ux)] = row[x];
-        }
-    }
-}
-
 jfloatArray floats(JNIEnv* env, const float* values, jsize count) {
     jfloatArray array = env->NewFloatArray(count);
     if (array) env->SetFloatArrayRegion(array, 0, count, values);
@@ -114,8 +96,10 @@ jobject toJava(JNIEnv* env, const BarcodeClass& type, const vexo::Barcode& b, in
     jstring text = env->NewStringUTF(b.text.c_str());
     jstring addOn = text ? env->NewStringUTF(b.addOn.c_str()) : nullptr;
     if (!addOn) return nullptr;
-    const vexo::Point start = upright(b.start, width, height, rotation),
-                      end = upright(b.end, width, height, rotation);
+    // A reading whose extent was not measured keeps its zero line.
+    const bool measured = b.start.x != b.end.x || b.start.y != b.end.y;
+    const vexo::Point start = measured ? upright(b.start, width, height, rotation) : b.start;
+    const vexo::Point end = measured ? upright(b.end, width, height, rotation) : b.end;
     const float line[4] = {start.x, start.y, end.x, end.y};
     jfloatArray lineArray = floats(env, line, 4);
     if (!lineArray) return nullptr;
@@ -156,18 +140,8 @@ jobjectArray toJava(JNIEnv* env, const std::vector<vexo::Barcode>& found, int wi
 bool readPlane(ReaderState& state, const std::uint8_t* data, std::size_t size, int width, int height,
                int stride, int rotation, std::string& error) {
     try {
-        if (rotation != 0 && state.reader.options().mode == vexo::Mode::Plain) {
-            // The plane is checked whole before it is turned.
-            const vexo::ImageView plane(data, size, width, height, vexo::PixelFormat::Grey, stride);
-            turnUpright(plane.data(), width, height, stride, rotation, state.upright);
-            const bool sideways = rotation != 180;
-            state.found = state.reader.read(
-                vexo::ImageView(state.upright.data(), state.upright.size(), sideways ? height : width,
-                                sideways ? width : height, vexo::PixelFormat::Grey));
-            return true;
-        }
-        state.found =
-            state.reader.read(vexo::ImageView(data, size, width, height, vexo::PixelFormat::Grey, stride));
+        state.found = state.reader.read(
+            vexo::ImageView(data, size, width, height, vexo::PixelFormat::Grey, stride), rotation);
         return true;
     } catch (const std::bad_alloc&) {
         error = "";
@@ -187,9 +161,7 @@ jobjectArray finish(JNIEnv* env, ReaderState& state, bool read, const std::strin
             throwIllegalArgument(env, "VexoReader: " + error);
         return nullptr;
     }
-    // Plain mode read the upright copy: its points are upright already.
-    const bool turned = rotation != 0 && state.reader.options().mode == vexo::Mode::Plain;
-    return toJava(env, state.found, width, height, turned ? 0 : rotation);
+    return toJava(env, state.found, width, height, rotation);
 }
 
 // The reader of a read call, or null with an IllegalArgumentException

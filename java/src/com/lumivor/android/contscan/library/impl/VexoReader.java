@@ -18,7 +18,9 @@ import java.util.List;
  * </pre>
  *
  * A direct buffer is read where it lies, without a copy; its bytes from its
- * position on are the plane. An array is copied into the reader's buffer. The barcodes' points are given in the upright
+ * position on are the plane. An array is copied into the reader's buffer. The
+ * band across the upright frame's centre row (plain mode, and the scan's band
+ * for a blurred frame) is read from a turned copy. The barcodes' points are given in the upright
  * frame, the plane turned rotationDegrees clockwise (CameraX's
  * ImageInfo.getRotationDegrees()). A reader serves one call at a time (calls
  * from several threads wait for each other); give each thread its own for
