@@ -11,6 +11,7 @@
 //          RGBA, BGRA), bits 5-6 curvature (0, every angle, 30 degrees, 0)
 //   1      bits 0-1 formats asked for (all, EAN-13, UPC-E and EAN-8,
 //          UPC-A then EAN-13), bit 2 a buffer one byte too short,
+//          bits 3-4 the quarter turns that stand the frame upright,
 //          bits 6-7 rows between the centre row and a plain band
 //          (0, -20, 20, 60)
 //   2-3    width, modulo 641    4-5 height, modulo 481 (0 is refused)
@@ -156,13 +157,15 @@ inline std::vector<uint8_t> layOut(const std::vector<uint8_t>& rgb, int width, i
     return out;
 }
 
-// Reads `bytes` through a view of exactly their size.
-inline std::vector<vexo::Barcode> readExact(vexo::Reader& reader, const std::vector<uint8_t>& bytes,
-                                            int width, int height, vexo::PixelFormat format, int padding) {
+// Reads `bytes` through a view of exactly their size, a frame that turns
+// `rotation` degrees to stand upright.
+inline std::vector<vexo::Barcode> readExact(vexo::Reader& reader, int rotation,
+                                            const std::vector<uint8_t>& bytes, int width, int height,
+                                            vexo::PixelFormat format, int padding) {
     const auto exact = std::make_unique<uint8_t[]>(bytes.size());
     std::memcpy(exact.get(), bytes.data(), bytes.size());
     const std::ptrdiff_t stride = std::ptrdiff_t(width) * vexo::bytesPerPixel(format) + padding;
-    return reader.read(vexo::ImageView(exact.get(), bytes.size(), width, height, format, stride));
+    return reader.read(vexo::ImageView(exact.get(), bytes.size(), width, height, format, stride), rotation);
 }
 
 } // namespace readerdetail
@@ -194,6 +197,7 @@ inline std::string ReaderFuzzer::run(const uint8_t* data, std::size_t size) {
     const uint8_t flags = in.at(0), more = in.at(1);
     const int algorithm = flags & 3, curvature = (flags >> 5) & 3, formats = more & 3;
     const bool plain = flags & 4, shortBuffer = more & 4;
+    const int rotation = 90 * ((more >> 3) & 3);
     const auto format = static_cast<vexo::PixelFormat>((flags >> 3) & 3);
     const int offsets[] = {0, -20, 20, 60};
     const int rowOffset = plain ? offsets[more >> 6] : 0;
@@ -228,7 +232,7 @@ inline std::string ReaderFuzzer::run(const uint8_t* data, std::size_t size) {
         }
     }
     vexo::Reader& r = reader(algorithm, plain, curvature, formats, rowOffset);
-    last_ = readExact(r, frame, width, height, format, padding);
+    last_ = readExact(r, rotation, frame, width, height, format, padding);
     if (plain && last_.size() > 1) return "plain mode read " + std::to_string(last_.size()) + " barcodes";
     for (const vexo::Barcode& b : last_) {
         const std::string fault = checkBarcode(b, formatsOf(formats), width, height);
@@ -243,7 +247,7 @@ inline std::string ReaderFuzzer::run(const uint8_t* data, std::size_t size) {
                                     : format == vexo::PixelFormat::BGRA ? vexo::PixelFormat::RGBA
                                                                         : vexo::PixelFormat::RGB;
     const std::vector<vexo::Barcode> again =
-        readExact(r, layOut(rgb, width, height, other, 0, 0x5A), width, height, other, 0);
+        readExact(r, rotation, layOut(rgb, width, height, other, 0, 0x5A), width, height, other, 0);
     if (!sameBarcodes(last_, again))
         return "the same pixels read " + std::to_string(last_.size()) + " barcodes in one layout and " +
                std::to_string(again.size()) + " in another" +
