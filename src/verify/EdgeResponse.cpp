@@ -31,12 +31,7 @@ const std::array<double, kCdfSize>& normalTable() {
 }
 
 double interpolate(const std::array<double, kCdfSize>& t, double z, double beyond) {
-    const double x = (z + kCdfReach) * kCdfSteps;
-    if (!(x > 0.0)) return 0.0;
-    const std::size_t i = std::size_t(x);
-    if (i + 1 >= t.size()) return beyond;
-    const double f = x - double(i);
-    return t[i] + f * (t[i + 1] - t[i]);
+    return interpolateTable(t.data(), t.size(), (z + kCdfReach) * kCdfSteps, beyond);
 }
 
 // The standard normal density, from a table (to 1e-6).

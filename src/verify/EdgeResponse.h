@@ -4,9 +4,20 @@
 // Gaussian convolved with a uniform defocus disk (seen along a line, the disk
 // spreads light as a semicircle). Offsets and sizes are in module widths.
 
+#include <cstddef>
 #include <vector>
 
 namespace vexo::verify {
+
+// Table `t` of `n` entries read at fractional index `x`, linearly between
+// entries: 0 before the first, `beyond` from the last on.
+inline double interpolateTable(const double* t, std::size_t n, double x, double beyond) {
+    if (!(x > 0.0)) return 0.0;
+    const std::size_t i = std::size_t(x);
+    if (i + 1 >= n) return beyond;
+    const double f = x - double(i);
+    return t[i] + f * (t[i + 1] - t[i]);
+}
 
 class EdgeResponse {
 public:
@@ -50,12 +61,7 @@ public:
 private:
     void derive() const;
     double at(const std::vector<double>& t, double d, double beyond) const {
-        const double x = (d + reach_) * kSteps;
-        if (!(x > 0.0)) return 0.0;
-        const std::size_t i = std::size_t(x);
-        if (i + 1 >= t.size()) return beyond;
-        const double f = x - double(i);
-        return t[i] + f * (t[i + 1] - t[i]);
+        return interpolateTable(t.data(), t.size(), (d + reach_) * kSteps, beyond);
     }
 
     double requestedSigma_ = 0.0, requestedRadius_ = 0.0;

@@ -17,6 +17,7 @@
 #include <jni.h>
 
 #include "api/jni/JavaChars.h"
+#include "scan/UprightFrame.h"
 #include "vexo/Reader.h"
 
 #include <cstddef>
@@ -72,17 +73,9 @@ const BarcodeClass* barcodeClass(JNIEnv* env) {
 // A point of a width x height plane in the frame the plane becomes when
 // turned `rotation` degrees clockwise.
 vexo::Point upright(vexo::Point p, int width, int height, int rotation) {
-    const float w = float(width), h = float(height);
-    switch (rotation) {
-    case 90:
-        return {h - p.y, p.x};
-    case 180:
-        return {w - p.x, h - p.y};
-    case 270:
-        return {p.y, w - p.x};
-    default:
-        return p;
-    }
+    vexo::Point out;
+    vexo::toUpright(p.x, p.y, uint32_t(width), uint32_t(height), rotation, out.x, out.y);
+    return out;
 }
 
 jfloatArray floats(JNIEnv* env, const float* values, jsize count) {
