@@ -8,6 +8,7 @@
 #include "scan/UprightFrame.h"
 #include "scan/WholeSymbolCheck.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -64,6 +65,40 @@ bool wanted(const ReaderOptions& o, int32_t bcType) {
 }
 
 Point midpoint(const ScanPoint& a, const ScanPoint& b) { return {0.5f * (a.x + b.x), 0.5f * (a.y + b.y)}; }
+
+// The part of the line from `a` to `b` inside a width x height frame. The
+// centre line of a symbol's box is moved along the bars by their slant, and
+// where the frame cuts the bars it can reach past the frame's edge; the
+// reading lies where the frame shows the bars. A line that misses the frame
+// (which no reading gives) has its ends held to the frame.
+void clipToFrame(Point& a, Point& b, float width, float height) {
+    float t0 = 0.0f, t1 = 1.0f;
+    const float dx = b.x - a.x, dy = b.y - a.y;
+    // Each edge as p t <= q: left, right, top, bottom.
+    const float p[4] = {-dx, dx, -dy, dy};
+    const float q[4] = {a.x, width - a.x, a.y, height - a.y};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0f) {
+            if (q[i] < 0.0f) t0 = 1.0f, t1 = 0.0f;
+            continue;
+        }
+        const float t = q[i] / p[i];
+        if (p[i] < 0.0f) t0 = std::max(t0, t);
+        else t1 = std::min(t1, t);
+    }
+    const auto hold = [&](Point& c) {
+        c.x = std::min(std::max(c.x, 0.0f), width);
+        c.y = std::min(std::max(c.y, 0.0f), height);
+    };
+    if (t0 <= t1) {
+        const Point from = a;
+        if (t0 > 0.0f) a = {from.x + t0 * dx, from.y + t0 * dy};
+        if (t1 < 1.0f) b = {from.x + t1 * dx, from.y + t1 * dy};
+    }
+    // Rounding can leave an end a hair outside.
+    hold(a);
+    hold(b);
+}
 
 // The type the decoders try first: the first one asked for.
 BCTypes expectedType(const ReaderOptions& o) { return o.formats.empty() ? BCT_NONE : bcTypeOf(o.formats.front()); }
@@ -288,6 +323,7 @@ bool Reader::State::readPlainRows(const KiroImageViewConst<unsigned char>* grey,
         b.end = midpoint(r.corners[2], r.corners[3]);
         b.start.y += float(top);
         b.end.y += float(top);
+        clipToFrame(b.start, b.end, float(grey ? grey->width : colour->width), float(height));
         found.push_back(std::move(b));
         return true;
     }
@@ -320,6 +356,7 @@ void Reader::State::readScan(const KiroImageViewConst<unsigned char>* grey,
     settings.curvature = options.curvature;
     settings.all = true;
     const std::vector<ScannedBarcode>& scanned = grey ? scanner->scan(*grey, settings) : scanner->scan(*colour, settings);
+    const float width = float(grey ? grey->width : colour->width), height = float(grey ? grey->height : colour->height);
     for (const ScannedBarcode& s : scanned) {
         if (!wanted(options, s.type)) continue;
         Barcode b = validBarcode(s.type, s.number, s.confidence, s.blurred);
@@ -328,6 +365,7 @@ void Reader::State::readScan(const KiroImageViewConst<unsigned char>* grey,
         for (std::size_t i = 0; i < 4; ++i) b.corners[i] = {s.corners[i].x, s.corners[i].y};
         b.start = midpoint(s.corners[0], s.corners[1]);
         b.end = midpoint(s.corners[2], s.corners[3]);
+        clipToFrame(b.start, b.end, float(width), float(height));
         found.push_back(std::move(b));
     }
 }

@@ -110,6 +110,33 @@ TEST(Reader, TheScanFindsWhatThePlainBandMisses) {
     EXPECT_NEAR(0.5 * (found[0].corners[0].y + found[0].corners[1].y), f.centreY, 10.0);
 }
 
+TEST(Reader, TheLineReadStaysInTheFrameWhereTheFrameCutsTheBars) {
+    // A turned and tilted symbol whose first bars leave the frame below the
+    // line read: the box's centre line, moved along the bars, would start
+    // past the frame's left edge.
+    synth::RenderSettings settings;
+    settings.width = 240;
+    settings.height = 80;
+    settings.moduleWidth = 2.0;
+    settings.tilt = -8.0;
+    settings.rotation = -2.0;
+    settings.barHeight = 0.6;
+    settings.offsetX = -120.0 + 95.0 - 4.5; // the first bar 4.5 px left of the frame on its centre row
+    const synth::Frame f = render(synth::SymbolType::UPCA, "036000291452", settings);
+    const std::vector<unsigned char> grey = pixelsIn(f, PixelFormat::Grey);
+    const auto found = Reader(scanLine()).read(viewOf(grey, f, PixelFormat::Grey));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].text, "036000291452");
+    for (const vexo::Point& p : {found[0].start, found[0].end}) {
+        EXPECT_GE(p.x, 0.0f);
+        EXPECT_LE(p.x, float(f.width));
+        EXPECT_GE(p.y, 0.0f);
+        EXPECT_LE(p.y, float(f.height));
+    }
+    // Still along the bars: most of a symbol's length.
+    EXPECT_GT(std::hypot(found[0].end.x - found[0].start.x, found[0].end.y - found[0].start.y), 150.0f);
+}
+
 TEST(Reader, AnAddOnIsReadBesideTheNumberNeverInIt) {
     struct Case {
         synth::SymbolType type;
