@@ -28,7 +28,8 @@ struct Barcode {
     bool valid = false; // a complete reading with a correct check digit
     float confidence = 0.0f; // the decoder's probability of the reading, at most 1
     // Where the reading lies in the frame, in pixels: the start of its first
-    // bar and the end of its last along the line it was read on.
+    // bar and the end of its last along the line it was read on, or the
+    // frame's edge where the frame cuts the bars.
     Point start;
     Point end;
     // The symbol's box when the scan found it: the start of the first bar
