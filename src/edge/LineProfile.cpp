@@ -59,23 +59,9 @@ inline bool inside(const GreyView& image, double x, double y) {
 }
 
 // Clips the segment from (ax, ay) to (ax + dx, ay + dy) to the image's pixel
-// centres: the parameters [t0, t1] of the part inside (Liang-Barsky).
+// centres.
 bool clip(const GreyView& image, double ax, double ay, double dx, double dy, double& t0, double& t1) {
-    t0 = 0.0, t1 = 1.0;
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {ax, image.width - 1 - ax, ay, image.height - 1 - ay};
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0.0) {
-            if (q[i] < 0.0) return false;
-            continue;
-        }
-        const double r = q[i] / p[i];
-        if (p[i] < 0.0)
-            t0 = std::max(t0, r);
-        else
-            t1 = std::min(t1, r);
-    }
-    return t0 <= t1;
+    return clipSegment(ax, ay, dx, dy, image.width - 1, image.height - 1, t0, t1);
 }
 
 // The reads across a line of direction (ux, uy): read j lies off[j] pixels
@@ -190,6 +176,24 @@ void sampleUpright(const GreyView& image, double sx, double sy, double ux, doubl
 
 bool GreyView::valid() const {
     return data && width > 0 && height > 0 && (stride >= width || -stride >= width);
+}
+
+bool clipSegment(double ax, double ay, double dx, double dy, double xMax, double yMax, double& t0, double& t1) {
+    t0 = 0.0, t1 = 1.0;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {ax, xMax - ax, ay, yMax - ay};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0) return false;
+            continue;
+        }
+        const double r = q[i] / p[i];
+        if (p[i] < 0.0)
+            t0 = std::max(t0, r);
+        else
+            t1 = std::min(t1, r);
+    }
+    return t0 <= t1;
 }
 
 SampledLine sampleLine(const GreyView& image, float ax, float ay, float bx, float by, int across,

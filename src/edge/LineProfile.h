@@ -49,6 +49,10 @@ struct SampledLine {
 // End points must be finite and within 2^24 pixels of the origin.
 SampledLine sampleLine(const GreyView& image, float ax, float ay, float bx, float by, int across,
                        std::vector<float>& out);
+// Clips the segment from (ax, ay) to (ax + dx, ay + dy) to the box
+// [0, xMax] x [0, yMax]: whether any of it is inside, and the parameters
+// [t0, t1] of that part (Liang-Barsky).
+bool clipSegment(double ax, double ay, double dx, double dy, double xMax, double yMax, double& t0, double& t1);
 // Row y left to right and column x top to bottom, `across` neighbouring rows
 // or columns averaged (those in the image).
 SampledLine sampleRow(const GreyView& image, int y, int across, std::vector<float>& out);

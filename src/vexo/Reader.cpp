@@ -1,6 +1,7 @@
 #include "vexo/Reader.h"
 
 #include "api/VexoBarcodeDecoder.h"
+#include "edge/LineProfile.h"
 #include "scan/BarcodeScanner.h"
 #include "scan/EdgeLineScan.h"
 #include "scan/Luminance.h"
@@ -72,32 +73,18 @@ Point midpoint(const ScanPoint& a, const ScanPoint& b) { return {0.5f * (a.x + b
 // reading lies where the frame shows the bars. A line that misses the frame
 // (which no reading gives) has its ends held to the frame.
 void clipToFrame(Point& a, Point& b, float width, float height) {
-    float t0 = 0.0f, t1 = 1.0f;
-    const float dx = b.x - a.x, dy = b.y - a.y;
-    // Each edge as p t <= q: left, right, top, bottom.
-    const float p[4] = {-dx, dx, -dy, dy};
-    const float q[4] = {a.x, width - a.x, a.y, height - a.y};
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0.0f) {
-            if (q[i] < 0.0f) t0 = 1.0f, t1 = 0.0f;
-            continue;
-        }
-        const float t = q[i] / p[i];
-        if (p[i] < 0.0f) t0 = std::max(t0, t);
-        else t1 = std::min(t1, t);
-    }
-    const auto hold = [&](Point& c) {
-        c.x = std::min(std::max(c.x, 0.0f), width);
-        c.y = std::min(std::max(c.y, 0.0f), height);
-    };
-    if (t0 <= t1) {
+    const double dx = double(b.x) - a.x, dy = double(b.y) - a.y;
+    double t0 = 0.0, t1 = 1.0;
+    if (edge::clipSegment(a.x, a.y, dx, dy, width, height, t0, t1)) {
         const Point from = a;
-        if (t0 > 0.0f) a = {from.x + t0 * dx, from.y + t0 * dy};
-        if (t1 < 1.0f) b = {from.x + t1 * dx, from.y + t1 * dy};
+        if (t0 > 0.0) a = {float(from.x + t0 * dx), float(from.y + t0 * dy)};
+        if (t1 < 1.0) b = {float(from.x + t1 * dx), float(from.y + t1 * dy)};
     }
     // Rounding can leave an end a hair outside.
-    hold(a);
-    hold(b);
+    for (Point* c : {&a, &b}) {
+        c->x = std::min(std::max(c->x, 0.0f), width);
+        c->y = std::min(std::max(c->y, 0.0f), height);
+    }
 }
 
 // The type the decoders try first: the first one asked for.
@@ -365,7 +352,7 @@ void Reader::State::readScan(const KiroImageViewConst<unsigned char>* grey,
         for (std::size_t i = 0; i < 4; ++i) b.corners[i] = {s.corners[i].x, s.corners[i].y};
         b.start = midpoint(s.corners[0], s.corners[1]);
         b.end = midpoint(s.corners[2], s.corners[3]);
-        clipToFrame(b.start, b.end, float(width), float(height));
+        clipToFrame(b.start, b.end, width, height);
         found.push_back(std::move(b));
     }
 }
